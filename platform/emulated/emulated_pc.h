@@ -1,0 +1,78 @@
+// The emulated PC as its owners see it: the terminal front end, which shows
+// its screen and feeds it keys and mouse reports, and the tests, which script
+// it and read back what the system left in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/pc.h"
+
+// ---- Power on --------------------------------------------------------------
+// Memory cleared, the BIOS data area of a colour VGA in 80x25 text mode,
+// every cell a light grey space, the cursor in the top-left corner with the
+// BIOS's default shape, no key waiting, no mouse driver, no stream open.
+void pc_power_on();
+
+// ---- CRT controller and cursor ---------------------------------------------
+std::uint8_t pc_crtc_register(std::uint8_t index);
+// The displayed part of video memory: the CRT controller's start address
+// (registers 12 and 13), in cells from B800:0000.
+std::uint16_t pc_display_start_cells();
+// Text columns and rows of the screen, as the BIOS data area gives them.
+std::int16_t pc_screen_columns();
+std::int16_t pc_screen_rows();
+
+struct PcPortWrite {
+    std::uint16_t port = 0;
+    std::uint8_t value = 0;
+};
+// The most recent port writes, oldest first (at most pc_port_log_capacity).
+inline constexpr std::size_t pc_port_log_capacity = 32;
+std::size_t pc_port_log(PcPortWrite* writes, std::size_t capacity);
+void pc_port_log_clear();
+
+struct PcCursor {
+    std::uint8_t first_line = 0;
+    std::uint8_t last_line = 0;
+    bool visible = false;   // what the shape shows on a VGA
+    std::int16_t row = 0;   // on the displayed page
+    std::int16_t column = 0;
+};
+PcCursor pc_cursor();
+
+// ---- Keyboard --------------------------------------------------------------
+// Called whenever the system waits for input and nothing is queued; it must
+// queue a key or mouse event, or end the program. The terminal front end
+// draws the screen and sleeps on the terminal; a test's script feeds its next
+// event or fails.
+using PcInputWait = void (*)();
+void pc_set_input_wait(PcInputWait wait);
+
+// Queues one byte as the keyboard would deliver it, with the Ctrl flag it was
+// typed with; false when the keyboard buffer is full.
+bool pc_queue_key(std::uint8_t code, bool ctrl = false);
+// Queues an extended key: 0 and then its scan code.
+bool pc_queue_extended_key(std::uint8_t scan, bool ctrl = false);
+// Bytes that still fit into the keyboard buffer.
+std::size_t pc_keyboard_free();
+std::size_t pc_keyboard_queued();
+// A key waits in the console's push-back slot.
+bool pc_push_back_pending();
+
+// ---- Mouse -----------------------------------------------------------------
+// Whether a mouse driver is installed (its reset answers FFFFh).
+void pc_mouse_install(bool installed);
+bool pc_mouse_installed();
+// Motion in mickeys (positive right and down) and presses of the left button,
+// gathered into the driver's counters until the system reads them. ctrl: the
+// Ctrl key is held (it reaches the BIOS keyboard flags when motion is read).
+void pc_mouse_move(std::int16_t horizontal, std::int16_t vertical, bool ctrl = false);
+void pc_mouse_press_left(bool ctrl = false);
+// Something in the driver's counters that the system has not read yet.
+bool pc_mouse_pending();
+
+// ---- Streams ---------------------------------------------------------------
+// Writes out every open stream's buffer; called on a way out that does not
+// pass through the system's own end (a signal, a lost terminal).
+void pc_streams_flush_all();

@@ -1,0 +1,87 @@
+// The seam between the system and the machine it runs on: the services of DOS,
+// the PC BIOS and the hardware that the system uses, one function each, and
+// nothing more.
+//
+// Two implementations exist and the build picks one by what it links: the
+// emulated PC of platform/emulated (Linux, shown in a terminal or driven by
+// tests) and, later, the real machine of platform/dos. Memory access is hot,
+// so each target supplies it inline in its own pc_memory.h, found on the
+// include path of that target.
+#pragma once
+
+#include <cstdint>
+
+#include "pc_memory.h"  // mem_read_byte, mem_write_byte, mem_read_word, mem_write_word
+
+// ---- Real-mode memory (pc_memory.h) ----------------------------------------
+// std::uint8_t  mem_read_byte(std::uint16_t segment, std::uint16_t offset);
+// void          mem_write_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+// std::uint16_t mem_read_word(std::uint16_t segment, std::uint16_t offset);
+// void          mem_write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+
+// Segments and BIOS data area offsets that the system reads or writes.
+inline constexpr std::uint16_t bios_data_segment = 0x0040;
+inline constexpr std::uint16_t bios_equipment_word = 0x0010;
+inline constexpr std::uint16_t bios_keyboard_flags = 0x0017;  // bit 2: Ctrl held
+inline constexpr std::uint16_t bios_screen_columns = 0x004A;
+inline constexpr std::uint16_t bios_page_offset = 0x004E;
+inline constexpr std::uint16_t bios_ega_information = 0x0087;
+inline constexpr std::uint16_t colour_video_segment = 0xB800;
+
+// ---- I/O ports -------------------------------------------------------------
+// OUT to a port (the CRT controller's index and data ports).
+void port_write_byte(std::uint16_t port, std::uint8_t value);
+
+// ---- BIOS video, interrupt 10h ---------------------------------------------
+// Function 01h, set cursor type: CH = first scan line, CL = last scan line.
+void bios_set_cursor_type(std::uint8_t first_line, std::uint8_t last_line);
+// Function 02h, set cursor position: BH = page, DH = row, DL = column.
+void bios_set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column);
+
+// ---- Mouse driver, interrupt 33h -------------------------------------------
+// Function 00h, reset: FFFFh when a driver is installed, 0 otherwise. Safe to
+// call whether or not a driver is there.
+std::uint16_t mouse_reset();
+// Function 02h, hide the mouse cursor.
+void mouse_hide_cursor();
+// Function 0Bh, motion counters since the previous read (mickeys; positive is
+// right and down); the driver clears them.
+void mouse_read_motion(std::int16_t& horizontal, std::int16_t& vertical);
+// Function 05h, presses of a button (0 = left) since the previous call; cleared.
+std::uint16_t mouse_button_presses(std::uint16_t button);
+
+// ---- DOS console -----------------------------------------------------------
+// Interrupt 21h function 0Bh: is a typed key waiting? Does not see the push-back slot.
+bool console_key_waiting();
+// Read one key without echo: the pushed-back key first, else interrupt 21h
+// function 07h. An extended key is 0, and its scan code comes with the next read.
+std::uint8_t console_read_key();
+// Push one key back, to be read before any typed key; false when the slot is full.
+bool console_push_key(std::int16_t key);
+// Write one character at the hardware cursor, keeping the cell's attribute.
+void console_write_char(std::uint8_t character);
+// Blank the whole screen and put the cursor in the top-left corner.
+void console_clear_screen();
+
+// ---- Streams ---------------------------------------------------------------
+struct Stream;
+
+// Create or empty a file for reading and writing in text mode ("wt+"): each
+// "\n" written becomes CR LF. Null when the file cannot be created.
+Stream* stream_create(const char* name);
+// The standard printer stream: unbuffered, no line-end translation.
+Stream* stream_printer();
+// Formatted print (%s, %-Ns, %c, %d, %Nd); the count of characters written,
+// or a negative number when the stream failed or is null.
+int stream_print(Stream* stream, const char* format, ...);
+// Hand everything written so far to the file or device; 0, or -1 on failure.
+int stream_flush(Stream* stream);
+// Close a stream: 0 when everything written reached the file, -1 otherwise
+// (also for a null stream).
+int stream_close(Stream* stream);
+
+// ---- Formatted scan --------------------------------------------------------
+// sscanf(text, " %d"): false, and value untouched, when no number is found.
+bool scan_integer(const char* text, std::int16_t& value);
+// sscanf(text, " %f"): false, and value untouched, when no number is found.
+bool scan_real(const char* text, float& value);

@@ -1,0 +1,20 @@
+// The terminal front end: shows the emulated PC's screen in the terminal and
+// feeds it the terminal's keys and mouse reports.
+#pragma once
+
+#include <cstddef>
+
+// Takes over the terminal: alternate screen, raw input, colours, mouse
+// reporting where the terminal has it, handlers for the signals that end the
+// run. False, with a one-line reason in error, when the terminal cannot be
+// used.
+bool terminal_open(char* error, std::size_t error_size);
+
+// The emulated PC's input wait: draws the screen, then sleeps until the
+// terminal sends something that becomes a key or mouse event. A signal that
+// ends the run, or the loss of the terminal, ends the process from here,
+// after the report file is written out and the terminal restored.
+void terminal_wait_input();
+
+// Gives the terminal back as it was found. Safe to call twice.
+void terminal_close();

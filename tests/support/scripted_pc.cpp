@@ -1,0 +1,205 @@
+#include "tests/support/scripted_pc.h"
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/program.h"
+#include "numerology/cp866.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace {
+
+std::deque<ScriptEvent> script;
+
+void append_utf8(std::string& out, char32_t code_point) {
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+}
+
+// Feeds the next scripted event into the PC, as one user action.
+void feed_next_event() {
+    if (script.empty()) throw ScriptExhausted{screen_text()};
+    const ScriptEvent event = script.front();
+    script.pop_front();
+    switch (event.kind) {
+        case ScriptEvent::Kind::key: pc_queue_key(event.code, event.ctrl); break;
+        case ScriptEvent::Kind::extended_key: pc_queue_extended_key(event.code, event.ctrl); break;
+        case ScriptEvent::Kind::mouse_move: pc_mouse_move(event.horizontal, event.vertical, event.ctrl); break;
+        case ScriptEvent::Kind::mouse_press: pc_mouse_press_left(event.ctrl); break;
+    }
+}
+
+}  // namespace
+
+void script_reset(bool mouse_installed) {
+    script.clear();
+    pc_power_on();
+    pc_mouse_install(mouse_installed);
+    pc_set_input_wait(feed_next_event);
+}
+
+std::string cp866_bytes(const std::string& utf8) {
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        char32_t code_point = lead;
+        int trail = 0;
+        if (lead >= 0xF0) code_point = lead & 0x07, trail = 3;
+        else if (lead >= 0xE0) code_point = lead & 0x0F, trail = 2;
+        else if (lead >= 0xC0) code_point = lead & 0x1F, trail = 1;
+        ++at;
+        for (; trail > 0 && at < utf8.size(); --trail, ++at)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[at]) & 0x3F);
+        const int byte = cp866_from_unicode(code_point);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return out;
+}
+
+std::string utf8_text(const std::string& cp866) {
+    std::string out;
+    for (const char byte : cp866) append_utf8(out, cp866_to_unicode[static_cast<unsigned char>(byte)]);
+    return out;
+}
+
+void script_text(const std::string& utf8) {
+    for (const char byte : cp866_bytes(utf8)) script_key(static_cast<std::uint8_t>(byte));
+}
+
+void script_key(std::uint8_t code, bool ctrl) {
+    ScriptEvent event;
+    event.code = code;
+    event.ctrl = ctrl;
+    script.push_back(event);
+}
+
+void script_extended(std::uint8_t scan, bool ctrl) {
+    ScriptEvent event;
+    event.kind = ScriptEvent::Kind::extended_key;
+    event.code = scan;
+    event.ctrl = ctrl;
+    script.push_back(event);
+}
+
+void script_mouse_move(std::int16_t horizontal, std::int16_t vertical, bool ctrl) {
+    ScriptEvent event;
+    event.kind = ScriptEvent::Kind::mouse_move;
+    event.horizontal = horizontal;
+    event.vertical = vertical;
+    event.ctrl = ctrl;
+    script.push_back(event);
+}
+
+void script_mouse_press() {
+    ScriptEvent event;
+    event.kind = ScriptEvent::Kind::mouse_press;
+    script.push_back(event);
+}
+
+std::size_t script_remaining() {
+    return script.size();
+}
+
+int run_scripted_program() {
+    try {
+        return run_program();
+    } catch (const ScriptExhausted& exhausted) {
+        ADD_FAILURE() << "the script ran out while the program waited for input; the screen:\n" << exhausted.screen;
+        return -1000;
+    }
+}
+
+void run_until_script_ends() {
+    try {
+        const int status = run_program();
+        ADD_FAILURE() << "the program ended (status " << status << ") before the script ran out";
+    } catch (const ScriptExhausted&) {
+    }
+}
+
+std::uint8_t cell_character(int row, int column, int page) {
+    return mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(page * 4096 + (row * 80 + column) * 2));
+}
+
+std::uint8_t cell_attribute(int row, int column, int page) {
+    return mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(page * 4096 + (row * 80 + column) * 2 + 1));
+}
+
+std::string screen_row_text(int row, int page) {
+    std::string bytes;
+    for (int column = 0; column < 80; ++column) bytes += static_cast<char>(cell_character(row, column, page));
+    return utf8_text(bytes);
+}
+
+std::string screen_text(int page) {
+    std::string text;
+    for (int row = 0; row < 25; ++row) text += screen_row_text(row, page) + "\n";
+    return text;
+}
+
+std::string screen_golden_form(int page) {
+    std::map<std::uint8_t, char> letters;
+    std::string attributes;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const std::uint8_t attribute = cell_attribute(row, column, page);
+            auto found = letters.find(attribute);
+            if (found == letters.end()) found = letters.emplace(attribute, static_cast<char>('a' + letters.size())).first;
+            attributes += found->second;
+        }
+        attributes += '\n';
+    }
+    std::ostringstream out;
+    out << "# characters\n" << screen_text(page) << "# attributes:";
+    for (const auto& [attribute, letter] : letters) out << ' ' << letter << '=' << static_cast<int>(attribute);
+    out << "\n" << attributes;
+    return out.str();
+}
+
+::testing::AssertionResult screen_matches_golden(const std::string& name) {
+    const std::string path = std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name;
+    const std::string actual = screen_golden_form();
+    if (const char* update = std::getenv("GOR_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return ::testing::AssertionSuccess() << "wrote " << path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ::testing::AssertionFailure() << "no golden file " << path << "; the screen:\n" << actual;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() == actual) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen differs from " << path << ":\n" << actual;
+}
+
+ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gor-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}

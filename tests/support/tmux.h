@@ -1,0 +1,63 @@
+// The real gor in a real terminal: a tmux server of its own per test, a
+// pane of a chosen size running gor through a small wrapper that records the
+// terminal's modes before and after and the exit status.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// One cell as tmux shows it: its text and colours (-1 the default colour,
+// 0-255 palette entries).
+struct TerminalCell {
+    std::string text = " ";
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+};
+using TerminalScreen = std::vector<std::vector<TerminalCell>>;
+
+class TmuxTerminal {
+public:
+    // environment: extra "NAME=value" words for gor's environment (TERM, LANG...);
+    // prepare: called with the work directory before gor starts in it.
+    TmuxTerminal(int columns, int rows, const std::vector<std::string>& environment = {},
+                 const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
+    ~TmuxTerminal();
+    TmuxTerminal(const TmuxTerminal&) = delete;
+    TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+    // The directory gor runs in (its gor.rep goes there).
+    const std::filesystem::path& work_directory() const { return work_; }
+
+    // Keys by tmux's names ("Up", "F10", "C-c", "Escape") or literal text (-l).
+    void send_keys(const std::vector<std::string>& keys);
+    void send_text(const std::string& text);
+    void resize(int columns, int rows);
+
+    std::string capture_text();
+    TerminalScreen capture_screen();
+    std::string display(const std::string& format);
+
+    bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
+    bool wait_for_text(const std::string& text, int timeout_ms = 5000);
+
+    // After gor has ended.
+    bool wait_for_exit(int timeout_ms = 5000);
+    int exit_status();
+    bool terminal_modes_restored();
+    pid_t gor_pid();
+    std::string read_file(const std::string& name) const;
+
+private:
+    std::string tmux(const std::string& arguments);
+    std::string socket_;
+    std::filesystem::path root_;
+    std::filesystem::path work_;
+    std::filesystem::path control_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string run_command(const std::string& command);

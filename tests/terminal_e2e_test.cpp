@@ -1,0 +1,176 @@
+// The real gor in a real terminal (tmux): what a user sees, what the
+// terminal is left as, and how the run ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/palette.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+const std::string title_marker = "Нажмите любую клавишу";
+
+// A golden screen file: 25 rows of characters and 25 rows of attribute letters.
+struct GoldenScreen {
+    std::vector<std::vector<std::string>> characters;  // UTF-8 per cell
+    std::vector<std::vector<int>> attributes;
+};
+
+std::vector<std::string> utf8_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 0; at < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        cells.push_back(line.substr(at, length));
+        at += length;
+    }
+    return cells;
+}
+
+GoldenScreen read_golden(const std::string& name) {
+    std::ifstream in(std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name);
+    std::string line;
+    GoldenScreen golden;
+    std::getline(in, line);  // "# characters"
+    for (int row = 0; row < 25 && std::getline(in, line); ++row) golden.characters.push_back(utf8_cells(line));
+    std::getline(in, line);  // "# attributes: a=47 b=78"
+    std::map<char, int> legend;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) legend[word[0]] = std::stoi(word.substr(2));
+    for (int row = 0; row < 25 && std::getline(in, line); ++row) {
+        std::vector<int> attributes;
+        for (const char letter : line) attributes.push_back(legend[letter]);
+        golden.attributes.push_back(attributes);
+    }
+    return golden;
+}
+
+// Compares the terminal's top-left 80x25 cells with a golden screen, in the
+// colours of a 256-colour terminal.
+::testing::AssertionResult shows_golden(const TerminalScreen& screen, const GoldenScreen& golden) {
+    if (screen.size() < 25) return ::testing::AssertionFailure() << "only " << screen.size() << " rows";
+    for (int row = 0; row < 25; ++row) {
+        if (screen[row].size() < 80) return ::testing::AssertionFailure() << "row " << row << " is short";
+        for (int column = 0; column < 80; ++column) {
+            const TerminalCell& cell = screen[row][column];
+            const int attribute = golden.attributes[row][column];
+            const int foreground = cga_to_xterm256(attribute & 15);
+            const int background = cga_to_xterm256((attribute >> 4) & 7);
+            if (cell.text != golden.characters[row][column] || cell.foreground != foreground ||
+                cell.background != background)
+                return ::testing::AssertionFailure()
+                       << "cell " << row << "," << column << ": \"" << cell.text << "\" " << cell.foreground << " on "
+                       << cell.background << ", expected \"" << golden.characters[row][column] << "\" " << foreground
+                       << " on " << background;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expect_terminal_restored(TmuxTerminal& terminal) {
+    EXPECT_TRUE(terminal.terminal_modes_restored()) << "stty settings differ after the run";
+    EXPECT_EQ(terminal.display("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_EQ(terminal.display("#{cursor_flag}"), "1") << "cursor left hidden";
+    EXPECT_EQ(terminal.display("#{mouse_any_flag}"), "0") << "mouse motion reporting left on";
+    EXPECT_EQ(terminal.display("#{mouse_sgr_flag}"), "0") << "SGR mouse encoding left on";
+    EXPECT_EQ(terminal.capture_text().find("Ч И С Л О"), std::string::npos) << "the title is left on the screen";
+}
+
+TEST(TerminalTest, TitleScreenShowsItsCharactersAndColours) {
+    const GoldenScreen golden = read_golden("title.screen");
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{100, 30}}) {
+        TmuxTerminal terminal(columns, rows);
+        ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+        const TerminalScreen screen = terminal.capture_screen();
+        EXPECT_TRUE(shows_golden(screen, golden)) << columns << "x" << rows;
+        // Outside the 80x25 cells the terminal keeps its default colours.
+        for (std::size_t row = 0; row < screen.size(); ++row)
+            for (std::size_t column = row < 25 ? 80 : 0; column < screen[row].size(); ++column)
+                ASSERT_EQ(screen[row][column].background, -1) << "drawn outside the screen at " << row << "," << column;
+        EXPECT_EQ(terminal.display("#{cursor_flag}"), "0") << "the cursor is hidden at the title";
+    }
+}
+
+TEST(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
+    TmuxTerminal terminal(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text(title_marker));
+    EXPECT_EQ(terminal.display("#{mouse_any_flag}"), "1") << "mouse motion reporting on while running";
+    EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep")) << "created before the title";
+    terminal.send_keys({"Up"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
+    expect_terminal_restored(terminal);
+    EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep"));
+    EXPECT_EQ(terminal.read_file("gor.rep"), "");
+}
+
+TEST(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
+    TmuxTerminal terminal(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text(title_marker));
+    terminal.send_keys({"C-c"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0) << "Ctrl+C leaves the title like any key, it is no signal";
+}
+
+TEST(TerminalTest, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        TmuxTerminal terminal(80, 25);
+        ASSERT_TRUE(terminal.wait_for_text(title_marker));
+        ASSERT_EQ(kill(terminal.gor_pid(), signal_number), 0);
+        ASSERT_TRUE(terminal.wait_for_exit()) << strsignal(signal_number);
+        EXPECT_EQ(terminal.exit_status(), 128 + signal_number) << "ended by the signal itself";
+        expect_terminal_restored(terminal);
+        EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep"));
+    }
+}
+
+TEST(TerminalTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) {
+    TmuxTerminal terminal(60, 20);
+    ASSERT_TRUE(terminal.wait_for_text("80x25")) << terminal.capture_text();
+    EXPECT_EQ(terminal.capture_text().find(title_marker), std::string::npos);
+    terminal.resize(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    EXPECT_TRUE(shows_golden(terminal.capture_screen(), read_golden("title.screen")));
+}
+
+TEST(TerminalTest, WaitingForAKeyCostsNoCpu) {
+    TmuxTerminal terminal(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text(title_marker));
+    const std::string stat_path = "/proc/" + std::to_string(terminal.gor_pid()) + "/stat";
+    auto cpu_ticks = [&] {
+        std::ifstream in(stat_path);
+        std::string field;
+        long ticks = 0;
+        for (int index = 1; in >> field && index <= 15; ++index)
+            if (index == 14 || index == 15) ticks += std::stol(field);  // utime, stime
+        return ticks;
+    };
+    const long before = cpu_ticks();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(cpu_ticks() - before, 2) << "the program spins while it waits";
+}
+
+TEST(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
+    TmuxTerminal terminal(80, 25, {}, [](const std::filesystem::path& work) {
+        std::filesystem::create_directory(work / "gor.rep");
+    });
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << "the program runs all the same";
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 255);
+}
+
+TEST(TerminalTest, StandardInputThatIsNoTerminalIsRefused) {
+    const std::string output = run_command(std::string("'") + GOR_BINARY + "' </dev/null 2>&1; echo status=$?");
+    EXPECT_EQ(output, "gor: standard input is not a terminal\nstatus=1\n");
+}
+
+}  // namespace
