@@ -1,0 +1,219 @@
+// The focus loop. The focus is a cell and a width on the form; which of the
+// twelve elements it stands on follows from its row and column. Each turn
+// writes the hint, highlights the element, runs its editor, gives it its
+// resting attribute and moves the focus by the key the editor ended with.
+#include "app/navigation.h"
+
+#include "app/dates.h"
+#include "app/form_state.h"
+#include "app/names.h"
+#include "app/status.h"
+#include "app/viewer.h"
+#include "numerology/cp866.h"
+#include "platform/pc.h"
+#include "screen/keys.h"
+#include "screen/vid.h"
+
+namespace {
+
+constexpr auto hint =
+    cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
+
+constexpr std::uint8_t key_enter = 13;
+constexpr std::uint8_t key_escape = 27;
+constexpr std::uint8_t scan_up = 72;
+constexpr std::uint8_t scan_left = 75;
+constexpr std::uint8_t scan_right = 77;
+constexpr std::uint8_t scan_down = 80;
+
+constexpr std::int16_t highlight_attribute = 94;  // yellow on magenta
+constexpr std::int16_t hint_attribute = 40;       // dark grey on green
+
+enum class Element { name_field, name_planet_box, main_planet_box, date_field, birth_box };
+
+struct Focus {
+    std::int16_t row = 3;
+    std::int16_t column = 9;
+    std::int16_t width = 32;
+};
+Focus focus;
+// The row of the name-planet box from which the focus last moved right into
+// the main-planet box; Left there goes back to it.
+std::int16_t return_row = 3;
+
+Element element_of(const Focus& at) {
+    if (at.row < 9) {
+        if (at.column == 9) return Element::name_field;
+        if (at.column == 44) return Element::name_planet_box;
+        return Element::main_planet_box;
+    }
+    if (at.row == 10) return Element::date_field;
+    return Element::birth_box;
+}
+
+// The attribute an element keeps while the focus is elsewhere.
+std::int16_t resting_attribute(Element element) {
+    switch (element) {
+        case Element::name_field: return 31;
+        case Element::name_planet_box: return 32;
+        case Element::main_planet_box: return 47;
+        case Element::date_field: return 47;
+        case Element::birth_box: return 32;
+    }
+    return 47;
+}
+
+struct NameField {
+    std::int16_t& sum;
+    std::int16_t& position;
+    char* text;
+    PlanetNumber& planet;
+};
+
+NameField name_field_in_row(std::int16_t row) {
+    if (row == 5) return {form_state.patronymic_sum, form_state.patronymic_pos, form_state.patronymic, form_state.patronymic_planet};
+    if (row == 7) return {form_state.surname_sum, form_state.surname_pos, form_state.surname, form_state.surname_planet};
+    return {form_state.first_name_sum, form_state.first_name_pos, form_state.first_name, form_state.first_name_planet};
+}
+
+std::uint8_t name_field_turn() {
+    NameField field = name_field_in_row(focus.row);
+    std::uint8_t key = 0;
+    const std::int16_t sum = edit_name(field.sum, focus.row, 9, field.position, key, field.text);
+    update_name_planet(focus.row, sum);
+    return key;
+}
+
+// A box with no planet yet shows nothing and reads no key of its own: the
+// box keeps its highlight and the key read here moves the focus, so the form
+// never opens the same empty box over and over. Characters other than Esc
+// leave the focus where it is (a Latin "H" is no Up arrow).
+std::uint8_t empty_box_key() {
+    const std::uint8_t key = get_key();
+    if (key == 0) return console_read_key();
+    return key == key_escape ? key_escape : 0;
+}
+
+std::uint8_t planet_box_turn(Element element) {
+    PlanetNumber number = form_state.birth_planet;
+    const char* heading = birth_heading;
+    if (element == Element::main_planet_box) {
+        number = form_state.main_planet;
+        heading = main_heading;
+    } else if (element == Element::name_planet_box) {
+        NameField field = name_field_in_row(focus.row);
+        number = field.planet;
+        heading = field.text;
+    }
+    const std::uint8_t key = show_planet(form_state.header_printed, number, heading);
+    return number > 0 ? key : empty_box_key();
+}
+
+void go_to_day_field() {
+    focus = Focus{10, 12, 3};
+}
+
+void move_from_name_field(std::uint8_t key) {
+    if (key == key_enter || key == scan_down) {
+        if (focus.row < 7) focus.row = static_cast<std::int16_t>(focus.row + 2);
+        else go_to_day_field();
+    } else if (key == scan_up) {
+        if (focus.row > 3) focus.row = static_cast<std::int16_t>(focus.row - 2);
+    } else if (key == scan_right) {
+        focus.column = 44;
+        focus.width = 11;
+    }
+}
+
+void move_from_name_planet_box(std::uint8_t key) {
+    if (key == scan_down) {
+        if (focus.row < 7) focus.row = static_cast<std::int16_t>(focus.row + 2);
+        else go_to_day_field();
+    } else if (key == scan_up) {
+        if (focus.row > 3) focus.row = static_cast<std::int16_t>(focus.row - 2);
+    } else if (key == scan_left) {
+        focus.column = 9;
+        focus.width = 32;
+    } else if (key == scan_right) {
+        return_row = focus.row;
+        focus.row = 5;
+        focus.column = 63;
+    }
+}
+
+void move_from_main_planet_box(std::uint8_t key) {
+    if (key == scan_left) {
+        focus.row = return_row;
+        focus.column = 44;
+    } else if (key == scan_down) {
+        focus.row = 9;
+        focus.width = 11;
+    }
+}
+
+void move_from_birth_box(std::uint8_t key) {
+    if (key == scan_up) {
+        focus.row = 5;
+    } else if (key == scan_left) {
+        focus = Focus{10, 42, 3};
+    }
+}
+
+// In a date field the arrows arrive as scan codes read after a 0; of the
+// characters, only Enter and Esc mean anything to the form.
+void move_from_date_field(std::uint8_t key, bool extended) {
+    if (!extended && key != key_enter) return;
+    if (key == scan_up && extended) {
+        focus = Focus{7, 9, 32};
+        return;
+    }
+    if (key == scan_left && extended) {
+        if (focus.column > 12) focus.column = static_cast<std::int16_t>(focus.column - 10);
+    } else if ((key == scan_right && extended) || key == key_enter) {
+        if (focus.column < 42) {
+            focus.column = static_cast<std::int16_t>(focus.column + 10);
+        } else {
+            focus = Focus{9, 63, 11};
+            return;
+        }
+    } else {
+        return;
+    }
+    focus.width = focus.column == 32 ? 4 : 3;
+}
+
+}  // namespace
+
+void run_form() {
+    for (;;) {
+        vid_attr(0, status_row, status_column, 1, status_width, hint_attribute);
+        vid_puts(0, status_row, status_column, hint.c_str());
+        vid_attr(0, focus.row, focus.column, 1, focus.width, highlight_attribute);
+
+        const Element element = element_of(focus);
+        std::uint8_t key = 0;
+        bool extended = false;
+        switch (element) {
+            case Element::name_field: key = name_field_turn(); break;
+            case Element::date_field: key = edit_date(focus.column, focus.width); break;
+            default: key = planet_box_turn(element); break;
+        }
+        // After a confirmed year the focus already stands on the hour field.
+        vid_attr(0, focus.row, focus.column, 1, focus.width, resting_attribute(element_of(focus)));
+        if (element == Element::date_field && key == 0) {
+            key = console_read_key();
+            extended = true;
+        }
+
+        switch (element) {
+            case Element::name_field: move_from_name_field(key); break;
+            case Element::name_planet_box: move_from_name_planet_box(key); break;
+            case Element::main_planet_box: move_from_main_planet_box(key); break;
+            case Element::date_field: move_from_date_field(key, extended); break;
+            case Element::birth_box: move_from_birth_box(key); break;
+        }
+        if (element == Element::name_field) update_main_planet();
+        // An extended key whose scan code is 27 is not Esc.
+        if (key == key_escape && !extended) return;
+    }
+}
