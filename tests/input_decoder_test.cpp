@@ -206,7 +206,8 @@ const KeyCase key_cases[] = {
     {"\033[7~\033[8~",     {home, end},                 "rxvt's Home and End"},
     {"\033[11~\033[14~",   {extended(59), extended(62)}, "rxvt's F1 and F4"},
     {"\033[a\033[d",       {up, left},                  "rxvt's Shift+Up and Shift+Left are plain"},
-    {"\033Oa\033Ob\033Oc\033Od", {ctrl_extended(141), ctrl_extended(145), ctrl_extended(116), ctrl_extended(115)}, "rxvt's Ctrl+arrows"},
+    {"\033Oa\033Ob\033Oc\033Od", {ctrl_extended(141), ctrl_extended(145), ctrl_extended(116), ctrl_extended(115)},
+                           "rxvt's Ctrl+arrows"},
     {"\033[2^\033[3^",     {ctrl_extended(146), ctrl_extended(147)}, "rxvt's ^ means Ctrl"},
     {"\033[7^\033[8^",     {ctrl_extended(119), ctrl_extended(117)}, "rxvt's Ctrl+Home and Ctrl+End"},
     {"\033[11^",           {ctrl_extended(94)},         "rxvt's Ctrl+F1"},
@@ -464,6 +465,7 @@ TEST(InputDecoderGarbage, MalformedSequencesGiveNothing) {
         "\033[<300;1;1M",    // SGR button value out of range
         "\033[<0;1;1X",      // SGR with a wrong final byte
         "\033[=0;1;1M",      // another private marker
+        "\033[?5~", "\033[>1;5D", // a private marker on a key
         "\033[M\020!!",      // X10 button byte below 32
         "\033[M  !",         // X10 column 0
         "\033[31;1;1M",      // urxvt button value below 32
@@ -532,7 +534,10 @@ void expect_only_valid_events(const std::vector<std::uint8_t>& stream, unsigned 
     }
     input_decoder_timeout(decoder, record, &events);
     EXPECT_FALSE(input_decoder_pending(decoder));
-    key_count += events.size();
+    for (const InputEvent& event : events) {
+        EXPECT_TRUE(invalid_because(event, scans).empty()) << event_text(event) << " at the end";
+        if (event.kind == InputEvent::Kind::key) ++key_count;
+    }
     EXPECT_LE(key_count, stream.size()) << "more keys than bytes";
 }
 
@@ -570,7 +575,9 @@ TEST(InputDecoderGarbage, RandomPiecesOfSequencesGiveOnlyValidEvents) {
 class InputDecoderTerminfo : public ::testing::Test {
 protected:
     void SetUp() override { input_decoder_reset(decoder); }
-    std::vector<std::string> decoded(std::string_view bytes) { return texts_of(decode(decoder, bytes, Split::bytewise)); }
+    std::vector<std::string> decoded(std::string_view bytes) {
+        return texts_of(decode(decoder, bytes, Split::bytewise));
+    }
     InputDecoder decoder;
 };
 

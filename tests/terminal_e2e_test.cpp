@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "platform/terminal/palette.h"
+#include "tests/support/pty.h"
+#include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -166,6 +170,17 @@ TEST(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
     terminal.send_keys({"Enter"});
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255);
+}
+
+TEST(TerminalTest, ATerminalThatGoesAwayEndsTheRunAtOnce) {
+    ScratchDirectory directory;
+    PtyProcess gor(directory.path(), 80, 25);
+    ASSERT_TRUE(gor.read_until("Нажмите", std::chrono::seconds(5))) << gor.output();
+    gor.close_terminal();
+    const int status = gor.wait(std::chrono::seconds(3));
+    ASSERT_NE(status, -1) << "still running after its terminal went away";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "wait status " << status;
+    EXPECT_TRUE(std::filesystem::exists(directory.path() / "gor.rep"));
 }
 
 TEST(TerminalTest, StandardInputThatIsNoTerminalIsRefused) {

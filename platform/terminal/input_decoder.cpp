@@ -7,6 +7,8 @@
 // (a sequence that would is skipped to its end instead), so every byte is
 // looked at a bounded number of times and nothing is allocated.
 //
+// The sequences it reads are listed in input_decoder.h.
+//
 // Each look at the pending bytes ends one of two ways: incomplete (wait for
 // more), or complete with a count of bytes used and at most one event. A
 // unit that is dropped is complete with no event; bytes after the unit are
@@ -39,7 +41,6 @@ struct Parse {
 // The parameters of a CSI or SS3 sequence: ESC, introducer, parameter bytes,
 // final byte.
 struct Sequence {
-    std::uint8_t introducer = 0;  // '[' or 'O'
     std::uint8_t marker = 0;      // private marker '<' '=' '>' '?', or 0
     std::uint8_t final_byte = 0;
     bool malformed = false;       // sub-parameters, a misplaced marker, too many
@@ -260,14 +261,14 @@ Parse x10_mouse_parse(const std::uint8_t* bytes, std::size_t count, bool final) 
     constexpr std::size_t length = 6;
     if (count < length) return final ? dropped(count) : incomplete();
     if (bytes[3] < 32 || bytes[4] < 32 || bytes[5] < 32) return dropped(length);
-    return mouse_parse(length, bytes[3] - 32u, bytes[4] - 32u, bytes[5] - 32u, (bytes[3] & 3) == 3);
+    // A release is button 3 here, which is neither the left button nor a wheel.
+    return mouse_parse(length, bytes[3] - 32u, bytes[4] - 32u, bytes[5] - 32u, false);
 }
 
 // Reads the parameter bytes between the introducer and the final byte:
 // an optional private marker, then decimal numbers separated by ';'.
 Sequence sequence_read(const std::uint8_t* bytes, std::size_t final_at) {
     Sequence sequence;
-    sequence.introducer = bytes[1];
     sequence.final_byte = bytes[final_at];
     std::size_t at = 2;
     if (at < final_at && bytes[at] >= '<' && bytes[at] <= '?') sequence.marker = bytes[at++];
@@ -318,6 +319,11 @@ ExtendedKeyName cursor_key_of(std::uint8_t final_byte) {
         case 'F': return key_end;
         default: return key_none;
     }
+}
+
+// rxvt's arrows with a modifier: a..d in the order of A..D.
+ExtendedKeyName rxvt_arrow_of(std::uint8_t final_byte) {
+    return cursor_key_of(static_cast<std::uint8_t>(final_byte - 'a' + 'A'));
 }
 
 // The application keypad's SS3 keys (VT100 layout), 0 for none.
@@ -374,8 +380,7 @@ Parse csi_interpret(const Sequence& sequence, std::size_t consumed) {
     if (final_byte == '~' || final_byte == '^' || final_byte == '@' || final_byte == '$')
         return vt220_key_parse(sequence, consumed);
     if (final_byte >= 'a' && final_byte <= 'd' && sequence.count == 0) {
-        // rxvt's Shift+arrows, in the order of A..D
-        return key_parse(consumed, extended_key(cursor_key_of(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), false));
+        return key_parse(consumed, extended_key(rxvt_arrow_of(final_byte), false));  // rxvt's Shift+arrows
     }
     if (final_byte == 'Z' && sequence.count == 0) {
         PcKey back_tab;
@@ -383,10 +388,10 @@ Parse csi_interpret(const Sequence& sequence, std::size_t consumed) {
         return key_parse(consumed, back_tab);
     }
     if (final_byte == 'M' && sequence.count == 3) {
-        // urxvt's decimal mouse report: button value + 32
+        // urxvt's decimal mouse report: button value + 32, a release as in X10
         if (sequence.parameters[0] < 32) return dropped(consumed);
         return mouse_parse(consumed, sequence.parameters[0] - 32, sequence.parameters[1], sequence.parameters[2],
-                           (sequence.parameters[0] & 3) == 3);
+                           false);
     }
     return dropped(consumed);
 }
@@ -402,8 +407,7 @@ Parse ss3_interpret(const Sequence& sequence, std::size_t consumed) {
     if (final_byte >= 'P' && final_byte <= 'S')
         return key_parse(consumed, extended_key(static_cast<ExtendedKeyName>(key_f1 + (final_byte - 'P')), ctrl));
     if (final_byte >= 'a' && final_byte <= 'd' && sequence.count == 0) {
-        // rxvt's Ctrl+arrows, in the order of A..D
-        return key_parse(consumed, extended_key(cursor_key_of(static_cast<std::uint8_t>(final_byte - 'a' + 'A')), true));
+        return key_parse(consumed, extended_key(rxvt_arrow_of(final_byte), true));  // rxvt's Ctrl+arrows
     }
     const std::uint8_t keypad_character = keypad_character_of(final_byte);
     if (keypad_character != 0) return key_parse(consumed, character_key(keypad_character, false));
@@ -421,9 +425,9 @@ bool rxvt_number_before(const std::uint8_t* bytes, std::size_t end) {
 
 // CSI and SS3 by the grammar of control sequences: parameter bytes 30-3F,
 // intermediate bytes 20-2F, one final byte 40-7E. A sequence with
-// intermediates, or with parameter bytes after them, is read to its end and
-// dropped. DEL inside is ignored, as terminals do; any other byte outside
-// 20-7E cuts the sequence short and is read afresh.
+// intermediates, with parameter bytes after them or with DEL inside is read
+// to its end and dropped; any other byte outside 20-7E cuts the sequence
+// short and is read afresh.
 Parse control_sequence_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
     const bool csi = bytes[1] == '[';
     bool has_intermediates = false;
@@ -596,7 +600,7 @@ void input_decoder_add_sequence(InputDecoder& decoder, const char* bytes, PcKey 
         ++decoder.extra_count;
     }
     InputDecoder::Extra& extra = decoder.extra[index];
-    for (std::size_t at = 0; at < room; ++at) extra.bytes[at] = at < length ? bytes[at] : 0;
+    for (std::size_t at = 0; at < room; ++at) extra.bytes[at] = at < length ? bytes[at] : '\0';
     extra.key = key;
 }
 
