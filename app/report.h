@@ -10,8 +10,15 @@
 void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex planet, const char* heading);
 
 // Asks for the printer to be made ready, waits for a key, prints the report
-// and returns the key that answered the prompt.
+// and returns the key that answered the prompt. A printer that cannot be
+// started or refuses the job leaves a warning on the status line.
 std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading);
 
-// Appends the report to the report file.
+// Appends the report to the report file and hands it to the file at once. A
+// report file that was never created, or a write that fails, leaves a
+// warning on the status line.
 void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading);
+
+// Whether the last print_report or file_report failed and left its warning
+// on the status line, where it is to stay until the next key.
+bool report_warning_shown();

@@ -69,12 +69,20 @@ struct Stream;
 // Create or empty a file for reading and writing in text mode ("wt+"): each
 // "\n" written becomes CR LF. Null when the file cannot be created.
 Stream* stream_create(const char* name);
-// The standard printer stream: unbuffered, no line-end translation.
+// The standard printer stream: unbuffered, no line-end translation. Each
+// report is one print job: stream_printer() begins the job and gives the
+// stream (null when the printer cannot be reached at all), the prints go to
+// the device as they are made, and stream_flush() (or stream_close()) on it
+// ends the job, answering -1 when the printer did not take it. On DOS this is
+// the printer device, handle 4, open for the whole run: the flush reports
+// whether the bytes reached it and the next stream_printer() gives the same
+// handle. On Linux the job is one run of the print spooler.
 Stream* stream_printer();
 // Formatted print (%s, %-Ns, %c, %d, %Nd); the count of characters written,
 // or a negative number when the stream failed or is null.
 int stream_print(Stream* stream, const char* format, ...);
 // Hand everything written so far to the file or device; 0, or -1 on failure.
+// On the printer stream it ends the print job (see stream_printer).
 int stream_flush(Stream* stream);
 // Close a stream: 0 when everything written reached the file, -1 otherwise
 // (also for a null stream).

@@ -122,8 +122,8 @@ TEST_F(TextSetterTest, ReadsParagraphsAcrossSourceLines) {
     EXPECT_EQ(paragraphs[1].indent, 1);
     const auto result = set(source);
     ASSERT_EQ(result.lines.size(), 2u);
-    EXPECT_EQ(to_utf8(result.lines[0]).substr(0, 24), "   Пеpвый абзац пpодолжа");
-    EXPECT_EQ(to_utf8(result.lines[1]).substr(0, 9), " Втоpой.");
+    EXPECT_EQ(to_utf8(result.lines[0]), "   Пеpвый абзац пpодолжается здесь." + std::string(36, ' '));
+    EXPECT_EQ(to_utf8(result.lines[1]), " Втоpой." + std::string(63, ' '));
 }
 
 TEST_F(TextSetterTest, RefusesFaultySources) {
@@ -139,8 +139,9 @@ TEST_F(TextSetterTest, RefusesFaultySources) {
         {" Слово с латинской pукой.\n", "a Latin p inside a Cyrillic word"},
         {" Достопримечательностидостопримечательностидостопримечательности и еще.\n",
          "a word too long for a line"},
-        {" ааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааааа бб\n",
+        {" " + std::string(60, '1') + " " + std::string(15, '2') + "\n",
          "a line that cannot be justified with double spaces"},
+        {" " + std::string(70, '3') + "\n", "a paragraph's last line without a space to end it"},
     };
     for (const Case& c : cases) {
         set(c.source);

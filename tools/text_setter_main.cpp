@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     if (wanted >= 0 && count != wanted)
         errors.push_back(std::to_string(count) + " body lines, wanted " + std::to_string(wanted) + " (" +
                          (count > wanted ? "shorten" : "lengthen") + " the text by " +
-                         std::to_string(count > wanted ? count - wanted : wanted - count) + " lines)");
+                         std::to_string(count > wanted ? count - wanted : wanted - count) +
+                         (count - wanted == 1 || wanted - count == 1 ? " line)" : " lines)"));
     if (paragraphs.empty()) errors.push_back("no paragraphs");
 
     for (const auto& error : errors) std::cerr << source_path << ": " << error << "\n";

@@ -354,6 +354,9 @@ bool terminal_open(char* error, std::size_t error_size) {
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
     leaveok(stdscr, FALSE);
+    // Let ncurses scroll moved lines with the terminal's own scrolling instead
+    // of rewriting them: a text scrolled by a line costs about one line.
+    idlok(stdscr, TRUE);
     if (has_colors()) {
         start_color();
         use_default_colors();  // outside the 80x25 cells the terminal keeps its own colours
