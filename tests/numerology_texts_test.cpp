@@ -151,6 +151,16 @@ TEST(TextCatalogue, NoBodyLineIsATitleOrBlank) {
     }
 }
 
+// A body line that appears twice is a paragraph copied from one text into another.
+TEST(TextCatalogue, NoBodyLineRepeated) {
+    std::vector<BodyLine> seen;
+    for (const BodyLine& body : body_lines()) {
+        for (const BodyLine& earlier : seen)
+            EXPECT_NE(line_at(body.position), line_at(earlier.position)) << where(body) << " repeats " << where(earlier);
+        seen.push_back(body);
+    }
+}
+
 TEST(TextCatalogue, NoCyrillicSmallErInTheBody) {
     for (const BodyLine& body : body_lines())
         EXPECT_EQ(line_at(body.position).find(static_cast<char>(small_er)), std::string::npos) << where(body);

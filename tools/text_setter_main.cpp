@@ -12,7 +12,7 @@
 // Exit status 0 when the text is set without fault and fits, 1 otherwise, 2 on
 // a usage error.
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
