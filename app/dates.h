@@ -9,3 +9,6 @@
 // whose scan code waits to be read, or a character. After a confirmed year
 // it moves the focus to the hour field itself.
 std::uint8_t edit_date(std::int16_t& focus_col, std::int16_t& focus_width);
+
+// The year confirmation as the program starts: nothing shown, nothing confirmed.
+void dates_start();

@@ -185,6 +185,8 @@ void move_from_date_field(std::uint8_t key, bool extended) {
 }  // namespace
 
 void run_form() {
+    focus = Focus{};
+    return_row = 3;
     for (;;) {
         vid_attr(0, status_row, status_column, 1, status_width, hint_attribute);
         vid_puts(0, status_row, status_column, hint.c_str());

@@ -4,11 +4,15 @@
 // success.
 #include "app/program.h"
 
+#include "app/dates.h"
+#include "app/form.h"
 #include "app/form_state.h"
+#include "app/navigation.h"
 #include "app/title.h"
 #include "numerology/cp866.h"
 #include "platform/pc.h"
 #include "screen/display.h"
+#include "screen/keys.h"
 
 namespace {
 
@@ -28,7 +32,20 @@ FormState form_state;
 const char* const main_heading = main_heading_text.c_str();
 const char* const birth_heading = birth_heading_text.c_str();
 
+namespace {
+
+// Everything the run keeps starts as the program is loaded, also when one
+// process runs the program more than once (as the tests do).
+void start_state() {
+    form_state = FormState{};
+    key_reader_start();
+    dates_start();
+}
+
+}  // namespace
+
 int run_program() {
+    start_state();
     // A report file that cannot be created leaves report_file null: the run
     // goes on, and the report to file says it could not be written.
     form_state.report_file = stream_create(report_file_name.c_str());
@@ -36,7 +53,9 @@ int run_program() {
     draw_title();
     wait_for_title_key();
     console_clear_screen();
+    draw_form();
     vid_set_page(0);
+    run_form();
 
     console_clear_screen();
     vid_cursor_shape(7, 0);

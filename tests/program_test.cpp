@@ -50,7 +50,9 @@ TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {
         script_reset(true);
         if (c.extended) script_extended(c.code, c.ctrl);
         else script_key(c.code, c.ctrl);
+        script_key(27);  // Esc in the first-name field ends the run
         EXPECT_EQ(run_scripted_program(), 0) << c.name;
+        EXPECT_EQ(cell_character(3, 9), ' ') << c.name << ": nothing of the key reached the first-name field";
         EXPECT_EQ(pc_keyboard_queued(), 0u) << c.name;
         EXPECT_FALSE(pc_push_back_pending()) << c.name;
     }
@@ -58,6 +60,7 @@ TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {
 
 TEST_F(ProgramTest, TheEndClearsTheScreenAndGivesTheCursorShape7And0) {
     script_key(' ');
+    script_key(27);
     ASSERT_EQ(run_scripted_program(), 0);
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
@@ -76,6 +79,7 @@ TEST_F(ProgramTest, TheEndClearsTheScreenAndGivesTheCursorShape7And0) {
 TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStillLetsTheProgramRunAndFailsTheExit) {
     std::filesystem::create_directory("gor.rep");
     script_key(' ');
+    script_key(27);
     EXPECT_EQ(run_scripted_program(), -1) << "the close of a file never opened fails";
 }
 

@@ -109,6 +109,9 @@ TEST(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
     EXPECT_EQ(terminal.display("#{mouse_any_flag}"), "1") << "mouse motion reporting on while running";
     EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep")) << "created before the title";
     terminal.send_keys({"Up"});
+    ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << "the form follows the title";
+    EXPECT_EQ(terminal.capture_text().find(title_marker), std::string::npos) << "nothing of the title is left";
+    terminal.send_keys({"Escape"});
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
     expect_terminal_restored(terminal);
@@ -120,8 +123,12 @@ TEST(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
     TmuxTerminal terminal(80, 25);
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
     terminal.send_keys({"C-c"});
+    ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << "Ctrl+C leaves the title like any key";
+    terminal.send_keys({"C-c"});
+    ASSERT_TRUE(terminal.wait_for_text("Пеpейдите на pусский шpифт")) << "in a name field Ctrl+C is a key that is no letter";
+    terminal.send_keys({"Escape"});
     ASSERT_TRUE(terminal.wait_for_exit());
-    EXPECT_EQ(terminal.exit_status(), 0) << "Ctrl+C leaves the title like any key, it is no signal";
+    EXPECT_EQ(terminal.exit_status(), 0) << "Ctrl+C is no signal";
 }
 
 TEST(TerminalTest, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
@@ -168,6 +175,8 @@ TEST(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
     });
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << "the program runs all the same";
     terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты"));
+    terminal.send_keys({"Escape"});
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255);
 }

@@ -1,0 +1,144 @@
+// The birth date and hour fields on row 10 of the form. The values live in
+// the form's state; this file owns the year's confirmation, which belongs to
+// the year value and holds for the whole run until the value changes.
+#include "app/dates.h"
+
+#include "app/form_state.h"
+#include "app/status.h"
+#include "numerology/cp866.h"
+#include "numerology/planets.h"
+#include "screen/number.h"
+#include "screen/vid.h"
+
+namespace {
+
+constexpr auto day_warning = cp866<66>("                 В месяце не более 31 дня !                       ");
+constexpr auto month_warning = cp866<66>("                 В году всего 12 месяцев !                        ");
+constexpr auto hour_warning = cp866<66>("                 В сутках только 24 часа !                        ");
+constexpr auto not_born_warning = cp866<66>("        Стpанно Вам об этом сообщать,но Вы еще не pодились !      ");
+constexpr auto confirm_request = cp866<66>("          Но если Вы так настаиваете, то нажмите <д>:             ");
+
+constexpr std::int16_t date_row = 10;
+constexpr std::int16_t day_column = 12;
+constexpr std::int16_t month_column = 22;
+constexpr std::int16_t year_column = 32;
+constexpr std::int16_t hour_column = 42;
+constexpr std::int16_t short_width = 2;  // day, month, hour
+constexpr std::int16_t year_width = 4;
+constexpr std::int16_t hour_focus_width = 3;
+
+constexpr std::int16_t latest_year = 1994;  // later years need a confirmation
+
+constexpr std::int16_t done_attribute = 94;     // yellow on magenta
+constexpr std::int16_t edit_attribute = 31;     // bright white on blue
+constexpr std::int16_t cursor_attribute = 95;   // bright white on magenta
+constexpr std::int16_t resting_attribute = 47;  // bright white on green
+constexpr std::int16_t highlight_attribute = 94;
+constexpr std::int16_t warning_attribute = 78;  // yellow on red
+
+constexpr std::int16_t birth_box_row = 9;
+constexpr std::int16_t birth_box_column = 63;
+
+// clang-format off
+// The code page 866 keys that confirm a year after the latest one.
+constexpr std::uint8_t confirmation_keys[] = {
+    132,  // Д
+    164,  // д
+    76,   // L
+    108,  // l
+    89,   // Y
+    121,  // y
+};
+// clang-format on
+static_assert(sizeof confirmation_keys == 6);
+
+// year_confirm: 0 no warning shown for the current year, 1 the first
+// warning shown, 2 confirmed.
+std::int16_t year_confirm = 0;
+std::int16_t year_before = 0;  // the year just before the latest edit of its field
+float real_scratch = 0.0f;     // the field read as a real; nothing reads it
+
+// One edit of a date field; the value stays when the field holds no number.
+std::uint8_t edit_field(std::int16_t column, std::int16_t width, std::int16_t& value) {
+    return edit_number(0, date_row, column, width, done_attribute, edit_attribute, cursor_attribute, 0, &value,
+                       &real_scratch);
+}
+
+// Edits a two-cell field again and again, with its warning, until the value
+// is at most the limit.
+std::uint8_t edit_limited(std::int16_t column, std::int16_t& value, std::int16_t limit, const char* warning) {
+    std::uint8_t key = 0;
+    do {
+        key = edit_field(column, short_width, value);
+        if (value > limit) show_warning(warning);
+    } while (value > limit);
+    return key;
+}
+
+bool is_confirmation_key(std::uint8_t key) {
+    for (const std::uint8_t confirmation : confirmation_keys)
+        if (key == confirmation) return true;
+    return false;
+}
+
+// Edits the year until it is at most the latest year or confirmed. A
+// confirmation moves the focus on to the hour field, whose edit follows in
+// the same turn.
+std::uint8_t edit_year(std::int16_t& focus_col, std::int16_t& focus_width) {
+    for (;;) {
+        year_before = form_state.year;
+        const std::uint8_t key = edit_field(year_column, year_width, form_state.year);
+        if (form_state.year != year_before) year_confirm = 0;
+        if (form_state.year <= latest_year) return key;
+
+        // The line turns yellow on red even when a confirmed year shows no
+        // message: it then keeps its text in the warning colour.
+        vid_attr(0, status_row, status_column, 1, status_width, warning_attribute);
+        if (year_confirm == 0) {
+            show_warning(not_born_warning.c_str());
+            year_confirm = 1;
+        } else if (year_confirm == 1) {
+            show_warning(confirm_request.c_str());
+            if (is_confirmation_key(key)) {
+                year_confirm = 2;
+                vid_attr(0, date_row, year_column, 1, year_width, resting_attribute);
+                focus_col = hour_column;
+                focus_width = hour_focus_width;
+                vid_attr(0, date_row, hour_column, 1, hour_focus_width, highlight_attribute);
+                return key;
+            }
+        } else {
+            return key;
+        }
+    }
+}
+
+// The birth-time planet from the four values as they stand, shown in its box.
+void show_birth_planet() {
+    const std::int16_t sum =
+        static_cast<std::int16_t>(form_state.day + form_state.month + form_state.year + form_state.hour);
+    form_state.birth_planet = reduce_number(sum);
+    planet_name(form_state.birth_planet, form_state.slot_birth);
+    vid_puts(0, birth_box_row, birth_box_column, form_state.slot_birth.text);
+}
+
+}  // namespace
+
+void dates_start() {
+    year_confirm = 0;
+    year_before = 0;
+    real_scratch = 0.0f;
+}
+
+// One date turn: the focused field until its value is accepted, then the
+// birth-time planet.
+std::uint8_t edit_date(std::int16_t& focus_col, std::int16_t& focus_width) {
+    std::uint8_t key = 0;
+    if (focus_col == day_column) key = edit_limited(day_column, form_state.day, 31, day_warning.c_str());
+    if (focus_col == month_column) key = edit_limited(month_column, form_state.month, 12, month_warning.c_str());
+    if (focus_col == year_column) key = edit_year(focus_col, focus_width);
+    // Also right after a confirmed year, which has moved the focus here.
+    if (focus_col == hour_column) key = edit_limited(hour_column, form_state.hour, 24, hour_warning.c_str());
+    show_birth_planet();
+    return key;
+}

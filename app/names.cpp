@@ -1,0 +1,143 @@
+// The three name fields. The field's cells on the screen are the truth that
+// the letter sum follows: a letter's value is added when it is typed, and the
+// value of whatever character a cell shows is read back from video memory and
+// taken away when the cell is overwritten or erased. Texts, sums, positions
+// and planets live in form_state; only the count of Backspaces at the last
+// cell belongs to one edit.
+#include "app/names.h"
+
+#include "app/form_state.h"
+#include "app/status.h"
+#include "numerology/cp866.h"
+#include "numerology/letters.h"
+#include "numerology/planets.h"
+#include "platform/pc.h"
+#include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/vid.h"
+
+namespace {
+
+constexpr auto switch_to_russian = cp866<66>("                 Пеpейдите на pусский шpифт !                     ");
+
+constexpr std::int16_t last_cell = 31;  // cells 0 to 31 of a 32-cell field
+constexpr std::int16_t planet_box_column = 44;
+constexpr std::int16_t main_planet_row = 5;
+constexpr std::int16_t main_planet_column = 63;
+constexpr std::int16_t erased_attribute = 7;  // light grey on black
+
+constexpr std::int16_t add_value = 1;
+constexpr std::int16_t take_value = 2;
+
+constexpr std::uint8_t key_backspace = 8;
+constexpr std::uint8_t key_enter = 13;
+constexpr std::uint8_t key_escape = 27;
+constexpr std::uint8_t scan_up = 72;
+constexpr std::uint8_t scan_left = 75;
+constexpr std::uint8_t scan_right = 77;
+constexpr std::uint8_t scan_down = 80;
+
+// The caret while a name is typed, and the shape that hides it again.
+constexpr std::int16_t shown_first_line = 5;
+constexpr std::int16_t shown_last_line = 7;
+constexpr std::int16_t hidden_first_line = 9;
+constexpr std::int16_t hidden_last_line = 0;
+
+// One name field's share of the form's data.
+struct NameData {
+    std::int16_t& sum;
+    PlanetNumber& planet;
+    PlanetSlot& slot;
+};
+
+// The field in row 3, 5 or 7.
+NameData name_data_in_row(std::int16_t row) {
+    if (row == 5) return {form_state.patronymic_sum, form_state.patronymic_planet, form_state.slot_patronymic};
+    if (row == 7) return {form_state.surname_sum, form_state.surname_planet, form_state.slot_surname};
+    return {form_state.first_name_sum, form_state.first_name_planet, form_state.slot_first_name};
+}
+
+bool is_arrow(std::uint8_t scan) {
+    return scan == scan_up || scan == scan_left || scan == scan_right || scan == scan_down;
+}
+
+// Backspace. Below the last cell it steps back and erases; at the last cell
+// the first press erases the cell under the cursor and the second steps back
+// to cell 30 and erases that, so a full field loses its last letter first.
+// The value taken away is that of the character the cell shows.
+void erase_back(std::int16_t& sum, std::int16_t row, std::int16_t column, std::int16_t& position,
+                std::int16_t& last_cell_backspaces, char* text) {
+    if (position == 0) return;
+    if (position < last_cell) {
+        --position;
+    } else if (++last_cell_backspaces == 2) {
+        last_cell_backspaces = 0;
+        position = last_cell - 1;
+    }
+    const auto cell_column = static_cast<std::int16_t>(column + position);
+    sum = apply_letter(take_value, sum, vid_getc(0, row, cell_column));
+    vid_fill(0, row, cell_column, 1, 1, erased_attribute, ' ');
+    text[position] = ' ';
+}
+
+// A letter goes to the cell at the position and is echoed there through the
+// console, which keeps the cell's attribute; at the last cell it replaces the
+// letter shown there, whose value leaves the sum.
+void put_letter(std::int16_t& sum, std::int16_t letter_sum, std::int16_t row, std::int16_t column,
+                std::int16_t& position, std::uint8_t letter, char* text) {
+    sum = letter_sum;
+    if (position == last_cell)
+        sum = apply_letter(take_value, sum, vid_getc(0, row, static_cast<std::int16_t>(column + last_cell)));
+    text[position] = static_cast<char>(letter);
+    console_write_char(letter);
+    if (position < last_cell) ++position;
+}
+
+}  // namespace
+
+std::int16_t edit_name(std::int16_t sum, std::int16_t row, std::int16_t column, std::int16_t& position,
+                       std::uint8_t& key, char* text) {
+    std::int16_t last_cell_backspaces = 0;
+    vid_cursor_shape(shown_first_line, shown_last_line);
+    for (;;) {
+        vid_cursor(0, row, static_cast<std::int16_t>(column + position));
+        const std::uint8_t typed = get_key();
+        // A letter is a key whose value raises the sum.
+        const std::int16_t letter_sum = apply_letter(add_value, sum, typed);
+        if (letter_sum > sum) {
+            put_letter(sum, letter_sum, row, column, position, typed, text);
+        } else if (typed == key_backspace) {
+            erase_back(sum, row, column, position, last_cell_backspaces, text);
+        } else if (typed == key_enter || typed == key_escape) {
+            key = typed;
+            break;
+        } else if (typed == 0) {
+            // Extended keys other than the arrows are ignored.
+            const std::uint8_t scan = console_read_key();
+            if (is_arrow(scan)) {
+                key = scan;
+                break;
+            }
+        } else {
+            show_warning(switch_to_russian.c_str());
+        }
+    }
+    vid_cursor_shape(hidden_first_line, hidden_last_line);
+    return sum;
+}
+
+void update_name_planet(std::int16_t row, std::int16_t sum) {
+    NameData name = name_data_in_row(row);
+    name.sum = sum;
+    name.planet = reduce_number(sum);
+    planet_name(name.planet, name.slot);
+    vid_puts(0, row, planet_box_column, name.slot.text);
+}
+
+void update_main_planet() {
+    // The planet numbers are summed, not the letter sums; an empty name counts 0.
+    form_state.main_planet = reduce_number(static_cast<std::int16_t>(
+        form_state.first_name_planet + form_state.patronymic_planet + form_state.surname_planet));
+    planet_name(form_state.main_planet, form_state.slot_main);
+    vid_puts(0, main_planet_row, main_planet_column, form_state.slot_main.text);
+}

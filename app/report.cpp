@@ -1,0 +1,137 @@
+// The report: the header, with the title and the summary of the form, once
+// in a run for both destinations together, and the block of the planet being
+// viewed with every report. Each record is one formatted print; the printer
+// and the report file get the same bytes, apart from the line ends their
+// streams write.
+//
+// A report goes out at once: the file's stream is flushed after each report,
+// so the report is in "gor.rep" while the program still runs, and a print job
+// ends with its report. A report that did not reach its destination says so
+// with a warning on the status line.
+#include "app/report.h"
+
+#include "app/form_state.h"
+#include "app/status.h"
+#include "app/title.h"
+#include "numerology/cp866.h"
+#include "numerology/texts.h"
+#include "screen/vid.h"
+
+namespace {
+
+// clang-format off
+// H1: 30 spaces and the maker line
+constexpr auto record_h1 = cp866<33>("\n                              %s");
+// H2 to H18: the other title lines
+constexpr auto record_title = cp866<3>("\n%s");
+// H19 to H25: the names and their planets
+constexpr auto record_h19 = cp866<58>("\n         И м я                            ┌─────────────┐");
+constexpr auto record_h20 = cp866<26>("\n       %-34s │ %-11s ├──┐");
+constexpr auto record_h21 = cp866<78>("\n         О т ч е с т в о                  ├─────────────┤  │  ┌─────────────┐");
+constexpr auto record_h22 = cp866<37>("\n       %-34s │ %-11s ├──┼──┤ %-11s │");
+constexpr auto record_h23 = cp866<78>("\n         Ф а м и л и я                    ├─────────────┤  │  └─────────────┘");
+constexpr auto record_h24 = cp866<26>("\n       %-34s │ %-11s ├──┘");
+constexpr auto record_h25 = cp866<58>("\n         В p е м я    p о ж д е н и я     └─────────────┘");
+// H26: the birth date and hour
+constexpr auto record_h26 = cp866<48>("\n День %2d    Месяц %2d     Год %4d      Час %2d");
+// H27 to H29: the birth-time planet
+constexpr auto record_h27 = cp866<76>("\n       │          │           │             │               ┌─────────────┐");
+constexpr auto record_h28 = cp866<70>("\n       └──────────┴───────────┴─────────────┴───────────────┤ %-11s │");
+constexpr auto record_h29 = cp866<76>("\n                                                            └─────────────┘");
+// B1: the heading of the block
+constexpr auto record_b1 = cp866<10>("\n\n     %s\n");
+// B2: one line of the planet's text
+constexpr auto record_b2 = cp866<8>("     %s\n");
+// clang-format on
+
+constexpr auto printer_prompt = cp866<66>("      Пpовеpьте готовность пpинтеpа и нажмите любую клавишу       ");
+constexpr auto printer_warning = cp866<66>("             Пpинтеp недоступен, отчет не напечатан !             ");
+constexpr auto file_warning = cp866<66>("                Файл gor.rep не удалось записать !                ");
+
+// Whether a print of the report being written failed.
+bool print_failed = false;
+// Whether the last report left its warning on the status line.
+bool warning_shown = false;
+
+// A print answers a negative count when its stream failed.
+void note_print(int result) {
+    if (result < 0) print_failed = true;
+}
+
+// H1 to H29: the title lines and the form's summary, as the form stands now.
+void write_header(Stream* stream) {
+    const FormState& form = form_state;
+    note_print(stream_print(stream, record_h1.c_str(), title_lines[0]));
+    for (std::int16_t line = 2; line <= title_line_count; ++line)
+        note_print(stream_print(stream, record_title.c_str(), title_lines[line - 1]));
+    note_print(stream_print(stream, record_h19.c_str()));
+    note_print(stream_print(stream, record_h20.c_str(), form.first_name, form.slot_first_name.text));
+    note_print(stream_print(stream, record_h21.c_str()));
+    note_print(stream_print(stream, record_h22.c_str(), form.patronymic, form.slot_patronymic.text,
+                            form.slot_main.text));
+    note_print(stream_print(stream, record_h23.c_str()));
+    note_print(stream_print(stream, record_h24.c_str(), form.surname, form.slot_surname.text));
+    note_print(stream_print(stream, record_h25.c_str()));
+    note_print(stream_print(stream, record_h26.c_str(), form.day, form.month, form.year, form.hour));
+    note_print(stream_print(stream, record_h27.c_str()));
+    note_print(stream_print(stream, record_h28.c_str(), form.slot_birth.text));
+    note_print(stream_print(stream, record_h29.c_str()));
+}
+
+// Ends a report: shows the warning when it did not get through.
+void finish_report(bool delivered, const char* warning) {
+    warning_shown = !delivered;
+    if (!delivered) show_warning(warning);
+}
+
+}  // namespace
+
+// The header goes with the first report of the run, whichever its stream;
+// then B1, the heading, and B2 for each line of the text, its title first.
+void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
+    if (header_printed == 0) {
+        write_header(stream);
+        header_printed = 1;
+    }
+    note_print(stream_print(stream, record_b1.c_str(), heading));
+    const std::int16_t first = text_first[planet];
+    for (std::int16_t line = 0; line < text_count[planet]; ++line)
+        note_print(stream_print(stream, record_b2.c_str(), text_lines[first + line].c_str()));
+}
+
+// The answer is read before anything is sent, with the console's own read, so
+// the mouse does not answer; both bytes of an extended key are read. A
+// printer that cannot be reached at all gets nothing, and the header is kept
+// for the next report.
+std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
+    vid_puts(0, status_row, status_column, printer_prompt.c_str());
+    std::uint8_t answer = console_read_key();
+    if (answer == 0) answer = console_read_key();
+    print_failed = false;
+    bool delivered = false;
+    Stream* printer = stream_printer();
+    if (printer != nullptr) {
+        write_report(printer, header_printed, planet, heading);
+        delivered = stream_flush(printer) == 0 && !print_failed;
+    }
+    finish_report(delivered, printer_warning.c_str());
+    return answer;
+}
+
+// A report file that was never created gets nothing, and the header is kept
+// for the next report.
+void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
+    print_failed = false;
+    bool delivered = false;
+    Stream* file = form_state.report_file;
+    if (file != nullptr) {
+        write_report(file, header_printed, planet, heading);
+        delivered = stream_flush(file) == 0 && !print_failed;
+    }
+    finish_report(delivered, file_warning.c_str());
+}
+
+// Read by the viewer, which keeps the warning until the next key.
+bool report_warning_shown() {
+    return warning_shown;
+}

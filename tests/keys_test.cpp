@@ -1,0 +1,208 @@
+// The key reader on the emulated PC: keys through unchanged, mouse motion as
+// the four arrows with its 8-bit accumulators and threshold, the left button
+// as Enter, and the mouse driver set up once, on the first call.
+//
+// The key reader's mouse state lives for the whole run, as it does in the
+// program. So that every test starts as a fresh program does, each one runs
+// in a child process forked from this one, which never calls get_key itself.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/emulated_pc.h"
+#include "platform/pc.h"
+#include "screen/keys.h"
+#include "tests/support/scripted_pc.h"
+
+namespace {
+
+// Runs body in a child process with a PC powered on, with or without a mouse
+// driver, and the key reader as the program finds it at its start. The
+// child's failures are printed by the child and fail the test here.
+void in_fresh_program(bool mouse_installed, const std::function<void()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) {
+        script_reset(mouse_installed);
+        try {
+            body();
+        } catch (const ScriptExhausted& exhausted) {
+            ADD_FAILURE() << "the key reader waited after the script ran out; the screen:\n" << exhausted.screen;
+        }
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process reported failures (above)";
+}
+
+// What one get_key delivered: the key and, after a 0, the scan code that the
+// plain console read gives next.
+struct Delivered {
+    int key = -1;
+    int scan = -1;  // -1: no extended key
+    bool operator==(const Delivered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Delivered& delivered) {
+    return out << "key " << delivered.key << " scan " << delivered.scan;
+}
+
+Delivered read_delivered() {
+    Delivered delivered;
+    delivered.key = get_key();
+    if (delivered.key == 0) delivered.scan = console_read_key();
+    return delivered;
+}
+
+constexpr Delivered key_x{'x', -1};
+constexpr Delivered up{0, 72};
+constexpr Delivered down{0, 80};
+constexpr Delivered right{0, 77};
+constexpr Delivered left{0, 75};
+
+struct Move {
+    std::int16_t horizontal;
+    std::int16_t vertical;
+};
+
+TEST(KeyReaderMouse, MotionGivesAnArrowOnlyPastTheThresholdInTheFixedTestOrder) {
+    struct Case {
+        std::vector<Move> moves;  // one poll each; then the key 'x' is typed
+        Delivered expected;
+        std::size_t events_left;  // scripted events not yet fed when get_key returned
+        const char* fault;
+    };
+    std::vector<Move> slow_down(14, Move{0, 3});
+    const std::vector<Case> cases = {
+        {{{0, 40}}, key_x, 0, "40 down is not past the threshold"},
+        {{{0, 40}, {0, 1}}, down, 1, "41 down gives Down"},
+        {{{0, 41}}, down, 1, "41 in one poll gives Down"},
+        {{{0, -40}}, key_x, 0, "40 up is not past the threshold"},
+        {{{0, -40}, {0, -1}}, up, 1, "41 up gives Up"},
+        {{{40, 0}}, key_x, 0, "40 right is not past the threshold"},
+        {{{40, 0}, {1, 0}}, right, 1, "41 right gives Right"},
+        {{{-40, 0}}, key_x, 0, "40 left is not past the threshold"},
+        {{{-40, 0}, {-1, 0}}, left, 1, "41 left gives Left"},
+        {{{41, 41}}, down, 1, "vertical wins over Right"},
+        {{{-41, 41}}, down, 1, "vertical wins over Left"},
+        {{{41, -41}}, up, 1, "Up wins over Right"},
+        {{{-41, -41}}, up, 1, "Up wins over Left"},
+        {{{40, 40}, {0, 1}}, down, 1, "both at 40 give nothing until one passes"},
+        {slow_down, down, 1, "3 a poll: 39 after 13 polls gives nothing, 42 after 14 gives Down"},
+        {{{0, 256}}, key_x, 0, "only the low byte counts: 256 gives nothing"},
+        {{{0, 200}}, up, 1, "200 down is -56 in its low byte: Up"},
+        {{{0, -200}}, down, 1, "200 up is +56 in its low byte: Down"},
+        {{{200, 0}}, left, 1, "200 right is -56 in its low byte: Left"},
+        {{{0, 30}, {0, 120}}, up, 1, "the accumulator wraps at 8 bits: 30 + 120 reads -106"},
+    };
+    in_fresh_program(true, [&] {
+        for (const Case& c : cases) {
+            script_reset(true);
+            for (const Move& move : c.moves) script_mouse_move(move.horizontal, move.vertical);
+            script_key('x');
+            EXPECT_EQ(read_delivered(), c.expected) << c.fault;
+            EXPECT_EQ(script_remaining(), c.events_left) << c.fault << ": delivered at the wrong poll";
+            EXPECT_FALSE(pc_push_back_pending()) << c.fault;
+        }
+    });
+}
+
+TEST(KeyReaderMouse, AKeyComesBackAtOnceAndDropsTheMotionGatheredInItsCall) {
+    in_fresh_program(true, [] {
+        script_mouse_move(0, 30);
+        script_key('a');
+        EXPECT_EQ(read_delivered(), (Delivered{'a', -1}));
+        // A second call starts from 0 again: 30 more is not past the threshold.
+        script_mouse_move(0, 30);
+        script_key('b');
+        EXPECT_EQ(read_delivered(), (Delivered{'b', -1})) << "the 30 of the first call was kept";
+    });
+}
+
+TEST(KeyReaderMouse, AWaitingKeyIsSeenBeforeTheMotionOfTheSamePoll) {
+    in_fresh_program(true, [] {
+        script_key('#');
+        ASSERT_EQ(get_key(), '#');  // the driver is set up now
+        pc_mouse_move(0, 100);
+        pc_queue_key('k');
+        EXPECT_EQ(read_delivered(), (Delivered{'k', -1}));
+        // The motion was never read; it stays in the driver for the next call.
+        EXPECT_EQ(read_delivered(), down);
+    });
+}
+
+TEST(KeyReaderMouse, ExtendedKeysFromTheKeyboardComeAsZeroAndTheirScanCode) {
+    in_fresh_program(true, [] {
+        for (const std::uint8_t scan : {72, 80, 75, 77, 67, 68, 83}) {
+            script_extended(scan);
+            EXPECT_EQ(read_delivered(), (Delivered{0, scan})) << "scan code " << int{scan};
+            EXPECT_FALSE(pc_push_back_pending());
+        }
+    });
+}
+
+TEST(KeyReaderMouse, PressesGiveOneEnterAndDropTheMotionOfTheirPoll) {
+    in_fresh_program(true, [] {
+        script_key('#');
+        ASSERT_EQ(get_key(), '#');  // the driver is set up now
+        // Three presses between two polls, with motion far past the threshold.
+        pc_mouse_press_left();
+        pc_mouse_press_left();
+        pc_mouse_press_left();
+        pc_mouse_move(0, 100);
+        EXPECT_EQ(read_delivered(), (Delivered{13, -1}));
+        EXPECT_FALSE(pc_mouse_pending()) << "the counters were read in that poll";
+        script_key('x');
+        EXPECT_EQ(read_delivered(), key_x) << "a second Enter, or the dropped motion as Down";
+    });
+}
+
+TEST(KeyReaderMouse, AScriptedPressIsEnter) {
+    in_fresh_program(true, [] {
+        script_mouse_move(0, 20);
+        script_mouse_press();
+        script_key('x');
+        EXPECT_EQ(read_delivered(), (Delivered{13, -1}));
+        EXPECT_EQ(script_remaining(), 1u);
+    });
+}
+
+TEST(KeyReaderMouse, WithoutADriverOnlyTheKeyboardIsRead) {
+    in_fresh_program(false, [] {
+        script_mouse_move(0, 100);
+        script_mouse_press();
+        script_key('a');
+        EXPECT_EQ(read_delivered(), (Delivered{'a', -1}));
+        script_extended(72);
+        EXPECT_EQ(read_delivered(), up);
+        EXPECT_FALSE(pc_push_back_pending());
+    });
+}
+
+TEST(KeyReaderMouse, TheFirstCallResetsTheDriverAndNoLaterCallDoes) {
+    in_fresh_program(true, [] {
+        // Reports made before the first call are forgotten by its reset.
+        pc_mouse_move(0, 100);
+        pc_mouse_press_left();
+        script_key('x');
+        EXPECT_EQ(read_delivered(), key_x);
+        // Motion made between calls stays in the driver for the next call;
+        // a second reset would lose it and read 'y' instead.
+        pc_mouse_move(-100, 0);
+        script_key('y');
+        EXPECT_EQ(read_delivered(), left);
+        EXPECT_EQ(script_remaining(), 1u);
+    });
+}
+
+}  // namespace
