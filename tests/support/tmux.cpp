@@ -72,7 +72,8 @@ std::string run_command(const std::string& command) {
 }
 
 TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>& environment,
-                           const std::function<void(const std::filesystem::path&)>& prepare) {
+                           const std::function<void(const std::filesystem::path&)>& prepare,
+                           const std::vector<std::string>& launcher) {
     socket_ = "gor-test-" + std::to_string(getpid()) + "-" + std::to_string(next_session_number++);
     std::string pattern = (std::filesystem::temp_directory_path() / "gor-tmux-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -89,6 +90,7 @@ TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>
                                              "set -g escape-time 0\n";
     std::string env_words;
     for (const std::string& word : environment) env_words += " " + quoted(word);
+    for (const std::string& word : launcher) env_words += " " + quoted(word);
     std::ofstream(control_ / "run.sh")
         << "cd " << quoted(work_.string()) << " || exit 99\n"
         << "stty -g > " << quoted((control_ / "tty-before").string()) << "\n"

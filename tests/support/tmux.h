@@ -22,9 +22,11 @@ using TerminalScreen = std::vector<std::vector<TerminalCell>>;
 class TmuxTerminal {
 public:
     // environment: extra "NAME=value" words for gor's environment (TERM, LANG...);
-    // prepare: called with the work directory before gor starts in it.
+    // prepare: called with the work directory before gor starts in it;
+    // launcher: words put before gor's path (e.g. setpriv to run as another user).
     TmuxTerminal(int columns, int rows, const std::vector<std::string>& environment = {},
-                 const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
+                 const std::function<void(const std::filesystem::path&)>& prepare = nullptr,
+                 const std::vector<std::string>& launcher = {});
     ~TmuxTerminal();
     TmuxTerminal(const TmuxTerminal&) = delete;
     TmuxTerminal& operator=(const TmuxTerminal&) = delete;
