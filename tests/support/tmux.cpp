@@ -125,6 +125,12 @@ void TmuxTerminal::send_text(const std::string& text) {
     tmux("send-keys -t main -l " + quoted(text));
 }
 
+bool TmuxTerminal::paste_file(const std::filesystem::path& file) {
+    const std::string status = tmux("load-buffer -b paste " + quoted(file.string()) + " && tmux -L " + socket_ +
+                                    " paste-buffer -d -b paste -t main && echo pasted");
+    return status.find("pasted") != std::string::npos;
+}
+
 void TmuxTerminal::resize(int columns, int rows) {
     tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }

@@ -37,6 +37,8 @@ public:
     // Keys by tmux's names ("Up", "F10", "C-c", "Escape") or literal text (-l).
     void send_keys(const std::vector<std::string>& keys);
     void send_text(const std::string& text);
+    // Pastes a file's bytes into the pane, as a terminal's paste would.
+    bool paste_file(const std::filesystem::path& file);
     void resize(int columns, int rows);
 
     std::string capture_text();
