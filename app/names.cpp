@@ -5,6 +5,7 @@
 // and planets live in form_state; only the count of Backspaces at the last
 // cell belongs to one edit.
 #include "app/names.h"
+#include "screen/key_codes.h"
 
 #include "app/form_state.h"
 #include "app/status.h"
@@ -29,13 +30,6 @@ constexpr std::int16_t erased_attribute = 7;  // light grey on black
 constexpr std::int16_t add_value = 1;
 constexpr std::int16_t take_value = 2;
 
-constexpr std::uint8_t key_backspace = 8;
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t key_escape = 27;
-constexpr std::uint8_t scan_up = 72;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_down = 80;
 
 // The caret while a name is typed, and the shape that hides it again.
 constexpr std::int16_t shown_first_line = 5;

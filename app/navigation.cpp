@@ -3,6 +3,7 @@
 // writes the hint, highlights the element, runs its editor, gives it its
 // resting attribute and moves the focus by the key the editor ended with.
 #include "app/navigation.h"
+#include "screen/key_codes.h"
 
 #include "app/dates.h"
 #include "app/form_state.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr auto hint =
     cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
 
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t key_escape = 27;
-constexpr std::uint8_t scan_up = 72;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_down = 80;
 
 constexpr std::int16_t highlight_attribute = 94;  // yellow on magenta
 constexpr std::int16_t hint_attribute = 40;       // dark grey on green

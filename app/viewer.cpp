@@ -4,6 +4,7 @@
 // writes characters only, into the window's ten rows and onto the status
 // line. Nothing of a viewing outlives the call but what the window shows.
 #include "app/viewer.h"
+#include "screen/key_codes.h"
 
 #include "app/report.h"
 #include "app/status.h"
@@ -26,16 +27,6 @@ constexpr std::int16_t page_lines = 10;    // PgUp and PgDn
 constexpr std::int16_t hint_attribute = 40;
 
 // Key bytes: characters, and the scan codes that follow a 0.
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t key_esc = 27;
-constexpr std::uint8_t key_f9 = 67;
-constexpr std::uint8_t key_f10 = 68;
-constexpr std::uint8_t key_up = 72;
-constexpr std::uint8_t key_page_up = 73;
-constexpr std::uint8_t key_left = 75;
-constexpr std::uint8_t key_right = 77;
-constexpr std::uint8_t key_down = 80;
-constexpr std::uint8_t key_page_down = 81;
 
 // What a box with no planet answers: no key, so the form reads one itself.
 constexpr std::uint8_t no_planet_key = 0;
@@ -86,29 +77,29 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
         if (key == 0) {
             key = console_read_key();
             switch (key) {
-                case key_up:
-                    if (offset == 0) return key_up;
+                case scan_up:
+                    if (offset == 0) return scan_up;
                     --offset;
                     break;
-                case key_down:
-                    if (offset >= last_offset) return key_down;
+                case scan_down:
+                    if (offset >= last_offset) return scan_down;
                     ++offset;
                     break;
-                case key_page_up:
+                case scan_page_up:
                     offset = static_cast<std::int16_t>(offset > page_lines ? offset - page_lines : 0);
                     break;
-                case key_page_down:
+                case scan_page_down:
                     if (offset + page_lines <= last_offset) offset = static_cast<std::int16_t>(offset + page_lines);
                     break;
-                case key_left:
-                case key_right:
-                case key_enter:
+                case scan_left:
+                case scan_right:
+                case scan_extended_13:
                     return key;
-                case key_f9:
+                case scan_f9:
                     key = print_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();
                     break;
-                case key_f10:
+                case scan_f10:
                     file_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();
                     break;
@@ -117,6 +108,6 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
             }
         }
         draw_window(planet, offset);
-        if (key == key_esc) return key_esc;
+        if (key == key_escape) return key_escape;
     }
 }

@@ -3,6 +3,7 @@
 // call only. Keys come from the console (its push-back slot first), motion
 // and the left button from the mouse driver (interrupt 33h), both polled.
 #include "screen/keys.h"
+#include "screen/key_codes.h"
 
 #include "platform/pc.h"
 
@@ -16,11 +17,6 @@ constexpr std::uint8_t mouse_absent = 3;
 // Mickeys an accumulator must pass, either way, to give an arrow.
 constexpr std::int8_t mouse_threshold = 40;
 
-constexpr std::uint8_t key_enter = 13;
-constexpr std::uint8_t scan_up = 72;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_down = 80;
 
 constexpr std::uint16_t left_button = 0;
 

@@ -4,6 +4,7 @@
 // cursor is a cell drawn in the cursor attribute, the hardware cursor stays
 // where it is.
 #include "screen/number.h"
+#include "screen/key_codes.h"
 
 #include "platform/pc.h"
 #include "screen/keys.h"
@@ -11,15 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t key_backspace = 8;
-constexpr std::uint8_t key_minus = '-';
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_delete = 83;
-constexpr std::uint8_t scan_ctrl_left = 115;
-constexpr std::uint8_t scan_ctrl_right = 116;
-constexpr std::uint8_t scan_ctrl_end = 117;
-constexpr std::uint8_t scan_ctrl_home = 119;
 
 constexpr std::uint8_t ctrl_held_bit = 0x04;  // keyboard flags at 0040:0017h
 

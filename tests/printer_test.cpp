@@ -58,18 +58,6 @@ std::string as_printed(const std::string& file_bytes) {
     return printed + utf8_text(file_bytes.substr(start));
 }
 
-std::string status_bytes() {
-    std::string bytes;
-    for (int column = 8; column < 74; ++column) bytes += static_cast<char>(cell_character(24, column));
-    return bytes;
-}
-
-bool status_attribute_is(std::uint8_t attribute) {
-    for (int column = 8; column < 74; ++column)
-        if (cell_attribute(24, column) != attribute) return false;
-    return true;
-}
-
 class PrinterTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -80,18 +80,6 @@ std::vector<std::string> file_lines(const std::string& bytes) {
     return lines;
 }
 
-std::string status_bytes() {
-    std::string bytes;
-    for (int column = 8; column < 74; ++column) bytes += static_cast<char>(cell_character(24, column));
-    return bytes;
-}
-
-bool status_attribute_is(std::uint8_t attribute) {
-    for (int column = 8; column < 74; ++column)
-        if (cell_attribute(24, column) != attribute) return false;
-    return true;
-}
-
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {

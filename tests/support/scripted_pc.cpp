@@ -137,6 +137,18 @@ std::uint8_t cell_attribute(int row, int column, int page) {
     return mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(page * 4096 + (row * 80 + column) * 2 + 1));
 }
 
+std::string status_bytes() {
+    std::string bytes;
+    for (int column = 8; column < 74; ++column) bytes += static_cast<char>(cell_character(24, column));
+    return bytes;
+}
+
+bool status_attribute_is(std::uint8_t attribute) {
+    for (int column = 8; column < 74; ++column)
+        if (cell_attribute(24, column) != attribute) return false;
+    return true;
+}
+
 std::string screen_row_text(int row, int page) {
     std::string bytes;
     for (int column = 0; column < 80; ++column) bytes += static_cast<char>(cell_character(row, column, page));

@@ -53,6 +53,10 @@ std::string screen_row_text(int row, int page = 0);
 std::string screen_text(int page = 0);
 std::uint8_t cell_character(int row, int column, int page = 0);
 std::uint8_t cell_attribute(int row, int column, int page = 0);
+// The status line (row 24, columns 8 to 73): its code page 866 bytes, and
+// whether every cell of it has an attribute.
+std::string status_bytes();
+bool status_attribute_is(std::uint8_t attribute);
 
 // The screen as a golden fixture: 25 rows of characters, then 25 rows of
 // attributes, one letter per cell, with a legend. Compares page 0 with the
