@@ -2,10 +2,18 @@
 #   make run    installs what is missing, builds gor and starts it here
 #   make test   installs what is missing, builds gor and runs every test,
 #               in a normal build and in one with AddressSanitizer and
-#               UndefinedBehaviorSanitizer
+#               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
+#   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
+#               for FUZZ_SECONDS (60 by default)
+#   make bench  builds a Release gor and runs the benchmarks of bench/
+#               (not part of make test)
+#   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
+#   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
+#                 (its report file is build/dos/GOR.REP)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BENCH_ROUNDS ?= 7
 
-.PHONY: run test build build-sanitize deps deps-test clean
+.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos
 
 run: deps build
 	./build/gor
@@ -21,9 +29,26 @@ test: deps-test
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+fuzz: deps-test
+	./tools/fuzz/run
+
+bench: deps-test
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGOR_BENCH=ON -DBUILD_TESTING=OFF
+	cmake --build build-bench -j $(JOBS) --target bench_all
+	./build-bench/bench/inprocess_bench
+	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
+
 build:
 	cmake -S . -B build
 	cmake --build build -j $(JOBS) --target gor
+
+dos: deps
+	cmake -S . -B build
+	cmake --build build -j $(JOBS) --target gor_dos
+
+dos-run: deps-dos dos
+	dosbox -conf platform/dos/dosbox.conf -c "mount c $(CURDIR)/build/dos" -c "c:" \
+		-c "keyb ru 866" -c "GOR.EXE" -c "exit"
 
 deps:
 	./tools/install-deps
@@ -31,5 +56,8 @@ deps:
 deps-test:
 	./tools/install-deps test
 
+deps-dos:
+	./tools/install-deps dos
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

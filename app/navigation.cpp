@@ -214,3 +214,15 @@ void run_form() {
         if (key == key_escape && !extended) return;
     }
 }
+
+std::int16_t focus_row_now() {
+    return focus.row;
+}
+
+std::int16_t focus_column_now() {
+    return focus.column;
+}
+
+std::int16_t focus_width_now() {
+    return focus.width;
+}

@@ -81,8 +81,10 @@ void cp866_text_is_not_valid_utf8();
 
 namespace cp866_detail {
 
-// Decodes one UTF-8 sequence at utf8[at]; advances at past it.
-consteval char32_t decode_utf8(const char* utf8, std::size_t& at) {
+// Decodes one UTF-8 sequence at utf8[at]; advances at past it. Only the
+// consteval converters below call it, so it runs at compile time; it is
+// constexpr because clang 14 refuses a consteval call on their parameters.
+constexpr char32_t decode_utf8(const char* utf8, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(utf8[at]);
     int trail_count = 0;
     char32_t code_point = 0;

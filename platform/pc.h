@@ -4,7 +4,7 @@
 //
 // Two implementations exist and the build picks one by what it links: the
 // emulated PC of platform/emulated (Linux, shown in a terminal or driven by
-// tests) and, later, the real machine of platform/dos. Memory access is hot,
+// tests) and the real machine of platform/dos (GOR.EXE). Memory access is hot,
 // so each target supplies it inline in its own pc_memory.h, found on the
 // include path of that target.
 #pragma once

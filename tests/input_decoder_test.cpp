@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -653,6 +655,119 @@ TEST_F(InputDecoderTerminfo, ResetForgetsThem) {
     input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
     input_decoder_reset(decoder);
     EXPECT_TRUE(decoded("\033[25~").empty());
+}
+
+// A terminal in a single-byte character set, KOI8-R: each byte from 80h up
+// is one character, read through the table the front end makes from its
+// locale. The table here comes from iconv, which knows KOI8-R without any
+// locale being installed.
+class InputDecoderKoi8r : public ::testing::Test {
+protected:
+    void SetUp() override {
+        iconv_t converter = iconv_open("UTF-32LE", "KOI8-R");
+        ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << "iconv knows no KOI8-R";
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            char in = static_cast<char>(byte);
+            char32_t out = 0;
+            char* in_at = &in;
+            char* out_at = reinterpret_cast<char*>(&out);
+            std::size_t in_left = 1, out_left = sizeof out;
+            ASSERT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1)) << byte;
+            koi8r[byte - 0x80] = out;
+        }
+        iconv_close(converter);
+    }
+    InputDecoder koi8r_decoder() const {
+        InputDecoder decoder;
+        input_decoder_reset(decoder);
+        input_decoder_set_single_byte(decoder, koi8r);
+        return decoder;
+    }
+    // The KOI8-R byte of a character, 0 when KOI8-R lacks it.
+    std::uint8_t koi8r_byte(char32_t character) const {
+        for (int index = 0; index < 128; ++index)
+            if (koi8r[index] == character) return static_cast<std::uint8_t>(0x80 + index);
+        return 0;
+    }
+    void expect_koi8r_events(std::string_view bytes, const std::vector<std::string>& expected, const char* guards) {
+        SCOPED_TRACE(std::string("KOI8-R bytes \"") + shown(bytes) + "\": " + guards);
+        InputDecoder whole = koi8r_decoder();
+        EXPECT_EQ(texts_of(decode(whole, bytes, Split::whole)), expected) << "fed whole";
+        InputDecoder bytewise = koi8r_decoder();
+        EXPECT_EQ(texts_of(decode(bytewise, bytes, Split::bytewise)), expected) << "fed one byte per read";
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            InputDecoder pieces = koi8r_decoder();
+            EXPECT_EQ(texts_of(decode(pieces, bytes, Split::random, seed)), expected) << "random pieces, seed " << seed;
+        }
+    }
+    char32_t koi8r[128] = {};
+};
+
+TEST_F(InputDecoderKoi8r, TableOfBytes) {
+    // clang-format off
+    const KeyCase cases[] = {
+        {"\xE1\xC1",           {character(128), character(160)}, "А and а: KOI8-R's capitals lie above its small letters"},
+        {"\xF2\xD2",           {character(144), character(224)}, "Р and р: the small р is E0h, not a Latin p"},
+        {"\xB3\xA3",           {character(240), character(241)}, "Ё and ё, far from the alphabet in both sets"},
+        {"\xFF\xDF",           {character(154), character(234)}, "Ъ and ъ, the last bytes of each half"},
+        {"\x80\xA0",           {character(196), character(205)}, "box drawing: a byte of KOI8-R's own graphics"},
+        {"\x9A",                {character(255)},               "the no-break space is a character of both"},
+        {"a\xBF" "b",          {character('a'), character('b')}, "© is no character of code page 866: dropped, neighbours kept"},
+        {"\xD0\x96",           {character(175), character(251)}, "what would be UTF-8's Ж is two KOI8-R characters, п and √"},
+        {"\x1B\xE1x",          {character('x')},               "Alt with a Cyrillic letter is dropped whole, the next key kept"},
+        {"\x1B[A\xE9",         {up, character(136)},           "sequences still read as before, then И"},
+        {"\x1B[1;\xE9",        {character(136)},               "a letter cuts a sequence short and is kept"},
+        {"\x03\r\x7F",         {control(3), character(13), character(8)}, "control codes are unchanged"},
+        {"\x1B",                {esc},                          "a lone ESC is still Esc"},
+    };
+    // clang-format on
+    for (const KeyCase& row : cases) expect_koi8r_events(row.bytes, key_texts(row.keys), row.guards);
+}
+
+// Every Cyrillic letter of code page 866, typed on a KOI8-R keyboard, comes
+// through as its code page 866 byte.
+TEST_F(InputDecoderKoi8r, EveryCyrillicLetter) {
+    int letters = 0;
+    for (int byte = 0x80; byte < 0xF2; ++byte) {
+        if (byte >= 0xB0 && byte < 0xE0) continue;  // the graphics between the two runs of small letters
+        const std::uint8_t typed = koi8r_byte(cp866_to_unicode[byte]);
+        ASSERT_NE(typed, 0) << "KOI8-R lacks the letter of byte " << byte;
+        const std::string bytes(1, static_cast<char>(typed));
+        InputDecoder decoder = koi8r_decoder();
+        EXPECT_EQ(texts_of(decode(decoder, bytes, Split::whole)), key_texts({character(static_cast<std::uint8_t>(byte))}))
+            << shown(bytes) << " for byte " << byte;
+        ++letters;
+    }
+    EXPECT_EQ(letters, 66);
+}
+
+TEST_F(InputDecoderKoi8r, ResetGoesBackToUtf8) {
+    InputDecoder decoder = koi8r_decoder();
+    input_decoder_reset(decoder);
+    EXPECT_EQ(texts_of(decode(decoder, "Ж", Split::whole)), key_texts({character(134)}));
+    EXPECT_TRUE(texts_of(decode(decoder, "\xE1", Split::whole)).empty()) << "a lone KOI8-R byte is no UTF-8";
+}
+
+// Random bytes are mostly high bytes in KOI8-R: all of them characters.
+TEST_F(InputDecoderKoi8r, RandomBytesGiveOnlyValidEvents) {
+    const std::set<std::uint8_t> scans = known_scans();
+    std::mt19937 random(866);
+    InputDecoder decoder = koi8r_decoder();
+    std::vector<InputEvent> events;
+    std::size_t fed = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::uint8_t piece[64];
+        const std::size_t length = 1 + random() % sizeof piece;
+        for (std::size_t at = 0; at < length; ++at) piece[at] = static_cast<std::uint8_t>(random());
+        input_decoder_feed(decoder, piece, length, record, &events);
+        fed += length;
+        ASSERT_LT(decoder.pending_count, input_decoder_max_sequence);
+        if (random() % 4 == 0) input_decoder_timeout(decoder, record, &events);
+    }
+    input_decoder_timeout(decoder, record, &events);
+    EXPECT_FALSE(input_decoder_pending(decoder));
+    for (const InputEvent& event : events) ASSERT_TRUE(invalid_because(event, scans).empty()) << event_text(event);
+    EXPECT_LE(events.size(), fed);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ std::uint8_t pc_memory[pc_memory_bytes];
 
 namespace {
 
+bool powered_on_before = false;
+
 // BIOS data area offsets (segment 0040h) beyond those the system uses.
 constexpr std::uint16_t bios_video_mode = 0x0049;
 constexpr std::uint16_t bios_page_size = 0x004C;
@@ -20,7 +22,12 @@ constexpr std::uint16_t bios_character_height = 0x0085;
 }  // namespace
 
 void pc_power_on() {
-    for (std::uint8_t& byte : pc_memory) byte = 0;
+    // Static storage starts as zeros: the first power-on of the process
+    // leaves it as it is, so that memory never written stays out of the
+    // process's resident memory and costs nothing at the start.
+    if (powered_on_before)
+        for (std::uint8_t& byte : pc_memory) byte = 0;
+    powered_on_before = true;
     // Equipment word: bits 5-4 = 10, initial video mode colour 80x25.
     mem_write_word(bios_data_segment, bios_equipment_word, 0x0020);
     mem_write_byte(bios_data_segment, bios_video_mode, 3);

@@ -1,8 +1,9 @@
 // The terminal's input bytes turned into PC keys and mouse reports.
 //
 // The decoder owns only its InputDecoder: the bytes of one unfinished
-// sequence or character, the skipping flag of an overlong sequence, and the
-// terminfo sequences added at start. After each new byte the pending bytes
+// sequence or character, the skipping flag of an overlong sequence, the
+// terminfo sequences added at start and, for a single-byte character set,
+// the table of its upper half. After each new byte the pending bytes
 // are read again from their start; they never reach input_decoder_max_sequence
 // (a sequence that would is skipped to its end instead), so every byte is
 // looked at a bounded number of times and nothing is allocated.
@@ -211,8 +212,13 @@ int utf8_decode(const std::uint8_t* bytes, std::size_t count, char32_t& code_poi
 
 // Text: one UTF-8 character as its code page 866 byte, or nothing when the
 // code page lacks it or the bytes are not UTF-8 (then only the first byte is
-// used up and the rest is read afresh).
-Parse text_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
+// used up and the rest is read afresh). In a single-byte character set each
+// byte from 80h up is one character, looked up in the decoder's table.
+Parse text_parse(const InputDecoder& decoder, const std::uint8_t* bytes, std::size_t count, bool final) {
+    if (decoder.single_byte && bytes[0] >= 0x80) {
+        const std::uint8_t byte = decoder.upper_half[bytes[0] - 0x80];
+        return byte == 0 ? dropped(1) : character_parse(1, byte);
+    }
     char32_t code_point = 0;
     const int length = utf8_decode(bytes, count, code_point);
     if (length == 0) return final ? dropped(count) : incomplete();
@@ -470,15 +476,15 @@ Parse csi_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
     return control_sequence_parse(bytes, count, final);
 }
 
-Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final);
+Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, bool single_byte);
 
 // ESC ESC: Alt+Esc, read as one Esc; or, before [ or O, Alt with a CSI or
 // SS3 key (rxvt's Alt forms), read as the key itself. Never an Esc and then
 // the key: Esc would end the program unasked.
-Parse escape_escape_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
+Parse escape_escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, bool single_byte) {
     if (count < 3) return final ? key_parse(2, character_key(escape, false)) : incomplete();
     if (bytes[2] != '[' && bytes[2] != 'O') return key_parse(2, character_key(escape, false));
-    Parse parse = escape_parse(bytes + 1, count - 1, final);
+    Parse parse = escape_parse(bytes + 1, count - 1, final, single_byte);
     if (parse.status == Status::complete) ++parse.consumed;
     return parse;
 }
@@ -492,16 +498,19 @@ std::uint8_t alt_scan_of(std::uint8_t byte) {
     return 0;
 }
 
-// Everything that begins with ESC.
-Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
+// Everything that begins with ESC. single_byte: the terminal's text is in a
+// single-byte character set, not UTF-8.
+Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, bool single_byte) {
     if (count < 2) return final ? key_parse(1, character_key(escape, false)) : incomplete();
     const std::uint8_t next = bytes[1];
     if (next == '[') return csi_parse(bytes, count, final);
     if (next == 'O') return control_sequence_parse(bytes, count, final);
-    if (next == escape) return escape_escape_parse(bytes, count, final);
+    if (next == escape) return escape_escape_parse(bytes, count, final, single_byte);
     if (next >= 0x80) {
-        // Alt with a non-Latin letter has no PC form: the whole character goes.
-        // Not UTF-8 at all: only the ESC goes, the byte is read afresh.
+        // Alt with a non-Latin letter has no PC form: the whole character goes
+        // (in a single-byte set, the one byte). Not UTF-8 at all: only the
+        // ESC goes, the byte is read afresh.
+        if (single_byte) return dropped(2);
         char32_t code_point = 0;
         const int length = utf8_decode(bytes + 1, count - 1, code_point);
         if (length == 0) return final ? dropped(count) : incomplete();
@@ -531,8 +540,8 @@ void extra_apply(const InputDecoder& decoder, const std::uint8_t* bytes, Parse& 
 
 // One look at the pending bytes.
 Parse pending_parse(const InputDecoder& decoder, const std::uint8_t* bytes, std::size_t count, bool final) {
-    if (bytes[0] != escape) return text_parse(bytes, count, final);
-    Parse parse = escape_parse(bytes, count, final);
+    if (bytes[0] != escape) return text_parse(decoder, bytes, count, final);
+    Parse parse = escape_parse(bytes, count, final, decoder.single_byte);
     if (parse.status == Status::complete) extra_apply(decoder, bytes, parse);
     return parse;
 }
@@ -574,6 +583,17 @@ void input_decoder_reset(InputDecoder& decoder) {
     decoder.pending_count = 0;
     decoder.skipping = false;
     decoder.extra_count = 0;
+    decoder.single_byte = false;
+}
+
+void input_decoder_set_single_byte(InputDecoder& decoder, const char32_t (&characters)[128]) {
+    for (std::size_t index = 0; index < 128; ++index) {
+        // Only what the PC keyboard could type: a printable character of code page 866.
+        const char32_t character = characters[index];
+        const int byte = character >= 0x20 && character != 0x7F ? cp866_from_unicode(character) : -1;
+        decoder.upper_half[index] = byte < 0 ? 0 : static_cast<std::uint8_t>(byte);
+    }
+    decoder.single_byte = true;
 }
 
 void input_decoder_add_sequence(InputDecoder& decoder, const char* bytes, PcKey key) {
@@ -585,7 +605,7 @@ void input_decoder_add_sequence(InputDecoder& decoder, const char* bytes, PcKey 
     // It must be one whole key sequence as the built-in reading sees it, so
     // that matching it never cuts another sequence short.
     const auto* unit = reinterpret_cast<const std::uint8_t*>(bytes);
-    const Parse parse = escape_parse(unit, length, false);
+    const Parse parse = escape_parse(unit, length, false, false);
     if (parse.status != Status::complete || parse.consumed != length) return;
     if (parse.has_event && parse.event.kind == InputEvent::Kind::mouse) return;
     std::size_t index = 0;

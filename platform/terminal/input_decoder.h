@@ -4,9 +4,10 @@
 // The decoder is a plain state machine over bytes. It knows the sequences of
 // xterm and its descendants (CSI and SS3 keys with modifiers, SGR and X10
 // mouse reports), of the Linux console and of rxvt, plus any sequence added
-// at run time from the terminal's terminfo entry. UTF-8 text becomes code
-// page 866 bytes. Whatever it cannot read is dropped whole: it never invents
-// a key, least of all an Esc.
+// at run time from the terminal's terminfo entry. Text becomes code page 866
+// bytes: UTF-8, or a single-byte character set such as KOI8-R through a table
+// of its upper half that the caller makes from its locale. Whatever it cannot
+// read is dropped whole: it never invents a key, least of all an Esc.
 //
 // Sequences received (ESC 1B, CSI = ESC [, SS3 = ESC O; m is xterm's modifier
 // parameter, 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8, and every m that holds
@@ -87,10 +88,20 @@ struct InputDecoder {
     };
     Extra extra[input_decoder_max_extra] = {};
     std::size_t extra_count = 0;
+    // Text in a single-byte character set instead of UTF-8: the code page
+    // 866 byte of each byte 80h-FFh the terminal sends, 0 for none.
+    bool single_byte = false;
+    std::uint8_t upper_half[128] = {};
 };
 
-// Starts afresh: nothing pending, no extra sequences.
+// Starts afresh: nothing pending, no extra sequences, text in UTF-8.
 void input_decoder_reset(InputDecoder& decoder);
+
+// Reads text in a single-byte character set from now on (until the next
+// reset): characters[i] is the Unicode character of byte 80h + i, 0 where the
+// byte is none. Bytes below 80h stay ASCII. A byte whose character code page
+// 866 lacks, or that is a control character, gives nothing.
+void input_decoder_set_single_byte(InputDecoder& decoder, const char32_t (&characters)[128]);
 
 // Adds a terminal sequence for a key (for instance terminfo's kf1); it wins
 // over the built-in reading of the same bytes. Ignored when empty, too long,

@@ -1,6 +1,7 @@
-// The terminal front end. ncursesw draws and keeps the terminal's modes;
-// input is read from the terminal directly and decoded by the input decoder,
-// so every byte the user types is accounted for.
+// The terminal front end. ncursesw keeps the terminal's modes; the screen
+// writer draws, with the sequences of the terminal's terminfo entry; input is
+// read from the terminal directly and decoded by the input decoder, so every
+// byte the user types is accounted for.
 //
 // Sequences sent by us (ncurses sends the rest from terminfo):
 //   CSI ?1003h / CSI ?1003l   any-motion mouse tracking on / off
@@ -10,17 +11,20 @@
 // What the terminal shows is the displayed page of the emulated video memory
 // (the CRT controller's start address), 80x25 cells at the top-left of the
 // terminal, each byte as its code page 866 glyph and each attribute as its
-// CGA colours. Only cells that changed since the last drawing are handed to
-// ncurses, which sends only what differs on the terminal.
+// CGA colours. The screen writer sends only what differs on the terminal
+// (screen_writer.h).
 #include "platform/terminal/terminal.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cwchar>
 #include <initializer_list>
+#include <string>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -35,6 +39,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"
+#include "platform/terminal/screen_writer.h"
 
 namespace {
 
@@ -45,12 +50,6 @@ constexpr int mickeys_per_column = 8;   // the mouse driver's default text-mode 
 constexpr int mickeys_per_row = 16;
 constexpr int wheel_mickeys = 41;       // just past the key reader's threshold of 40
 
-struct ShadowCell {
-    std::uint8_t character = 0;
-    std::uint8_t attribute = 0;
-    bool valid = false;
-};
-
 struct Terminal {
     bool open = false;
     SCREEN* screen = nullptr;
@@ -59,18 +58,20 @@ struct Terminal {
     int signal_pipe[2] = {-1, -1};
     bool mouse_reporting = false;
     bool too_small = false;
-    bool cursor_shown = true;
     int colours = 0;
     InputDecoder decoder;
-    ShadowCell shadow[screen_rows][screen_columns];
-    short pair_of_attribute[256] = {};  // 0: not allocated yet
-    short next_pair = 1;
     bool mouse_cell_known = false;
     int mouse_column = 0;
     int mouse_row = 0;
     bool queued_input = false;  // the latest read produced an event for the PC
+    // The locale's character set is a single-byte one (KOI8-R, say) rather
+    // than UTF-8; upper_half holds the character of each of its bytes 80h-FFh.
+    bool single_byte = false;
+    char32_t upper_half[128] = {};
 };
 Terminal terminal;
+ScreenWriterTerminal writer_terminal;
+ScreenWriter writer(writer_terminal);
 
 // ---- Signals ---------------------------------------------------------------
 
@@ -113,52 +114,38 @@ short colour_number(int cga_colour) {
     return static_cast<short>(cga_to_ansi(cga_colour));
 }
 
-// The colour pair of a PC attribute, made when first needed.
-short pair_for(std::uint8_t attribute) {
-    short& pair = terminal.pair_of_attribute[attribute];
-    if (pair == 0 && terminal.next_pair < COLOR_PAIRS) {
-        // Bit 7 would blink on the PC; the system never sets it.
-        init_pair(terminal.next_pair, colour_number(attribute & 15), colour_number((attribute >> 4) & 7));
-        pair = terminal.next_pair++;
-    }
-    return pair;
+int terminal_colour(int cga_colour) {
+    return colour_number(cga_colour);
 }
 
-attr_t video_attributes(std::uint8_t attribute) {
-    if (terminal.colours == 0) {
-        // No colours at all: whatever has a background shows reversed.
-        attr_t attributes = ((attribute >> 4) & 7) != 0 ? A_REVERSE : A_NORMAL;
-        if (attribute & 8) attributes |= A_BOLD;
-        return attributes;
-    }
-    // Eight colours: the bright foregrounds as bold.
-    return terminal.colours < 16 && (attribute & 8) ? A_BOLD : A_NORMAL;
+// A code page 866 glyph in the locale's character set (UTF-8, or a
+// single-byte set that has it); "?" where the set lacks it.
+std::string glyph_in_locale(std::uint8_t character) {
+    char converted[MB_LEN_MAX];
+    std::mbstate_t state = {};
+    const std::size_t length = std::wcrtomb(converted, static_cast<wchar_t>(cp866_to_unicode[character]), &state);
+    if (length == static_cast<std::size_t>(-1) || length == 0) return "?";
+    return std::string(converted, length);
 }
 
-void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    wchar_t glyph[2] = {static_cast<wchar_t>(cp866_to_unicode[character]), 0};
-    cchar_t cell;
-    setcchar(&cell, glyph, video_attributes(attribute), terminal.colours > 0 ? pair_for(attribute) : 0, nullptr);
-    mvadd_wch(row, column, &cell);
-}
-
-void invalidate_shadow() {
-    for (auto& row : terminal.shadow)
-        for (ShadowCell& cell : row) cell.valid = false;
-}
-
-void show_cursor(bool shown) {
-    if (shown == terminal.cursor_shown) return;
-    curs_set(shown ? 1 : 0);
-    terminal.cursor_shown = shown;
-}
-
+// ncurses draws the message over whatever the screen writer left: in the
+// default colours, from a cleared screen, without a cursor.
 void draw_too_small_message() {
+    std::string out;
+    writer.reset_colours(out);
+    writer.set_cursor_shown(false);
+    out += writer_terminal.hide_cursor_sequence;
+    write_sequence(out.c_str());
+    clearok(curscr, TRUE);
     erase();
-    mvprintw(0, 0, "gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", COLS, LINES);
-    mvprintw(1, 0, "gor: the terminal is too small, it needs 80x25 (now %dx%d)", COLS, LINES);
-    show_cursor(false);
+    // Wide characters, so that ncursesw writes them in the locale's character set.
+    wchar_t line[128];
+    std::swprintf(line, 128, L"gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", COLS, LINES);
+    mvaddwstr(0, 0, line);
+    std::swprintf(line, 128, L"gor: the terminal is too small, it needs 80x25 (now %dx%d)", COLS, LINES);
+    mvaddwstr(1, 0, line);
     refresh();
+    writer.invalidate();
 }
 
 // Hands the displayed page to the terminal: the cells that changed, then the cursor.
@@ -167,23 +154,25 @@ void draw_screen() {
         draw_too_small_message();
         return;
     }
+    static ScreenWriterScreen wanted;
     const std::uint16_t start_cells = pc_display_start_cells();
     for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
             const auto offset_bytes = static_cast<std::uint16_t>((start_cells + row * screen_columns + column) * 2);
-            const std::uint8_t character = mem_read_byte(colour_video_segment, offset_bytes);
-            const std::uint8_t attribute = mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(offset_bytes + 1));
-            ShadowCell& shadow = terminal.shadow[row][column];
-            if (shadow.valid && shadow.character == character && shadow.attribute == attribute) continue;
-            draw_cell(row, column, character, attribute);
-            shadow = ShadowCell{character, attribute, true};
+            // Bit 7 of the attribute would blink on the PC; the system never sets it.
+            wanted.cells[row][column] = ScreenWriterCell{
+                mem_read_byte(colour_video_segment, offset_bytes),
+                mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(offset_bytes + 1))};
         }
     }
     const PcCursor cursor = pc_cursor();
-    const bool on_screen = cursor.row >= 0 && cursor.row < screen_rows && cursor.column >= 0 && cursor.column < screen_columns;
-    if (cursor.visible && on_screen) move(cursor.row, cursor.column);
-    show_cursor(cursor.visible && on_screen);
-    refresh();
+    wanted.cursor_shown = cursor.visible;
+    wanted.cursor_row = cursor.row;
+    wanted.cursor_column = cursor.column;
+    static std::string out;
+    out.clear();
+    writer.update(wanted, out);
+    if (!out.empty()) write_sequence(out.c_str());
 }
 
 void take_size() {
@@ -191,8 +180,9 @@ void take_size() {
     if (ioctl(terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resizeterm(size.ws_row, size.ws_col);
     terminal.too_small = LINES < screen_rows || COLS < screen_columns;
-    clear();
-    invalidate_shadow();
+    writer_terminal.row_count = LINES;
+    writer_terminal.column_count = COLS;
+    writer.invalidate();
 }
 
 // ---- Input -----------------------------------------------------------------
@@ -256,7 +246,18 @@ void add_terminfo_keys() {
     }
 }
 
+// GNU screen holds back a lone Esc for as long as mouse reporting is on,
+// until the next key comes (its own bug, whatever its maptimeout): there the
+// mouse stays off so that Esc ends the program at once. A screen window has
+// STY for its session and TERM set by screen to screen or screen.<name>.
+bool inside_gnu_screen() {
+    const char* session = std::getenv("STY");
+    const char* name = std::getenv("TERM");
+    return session != nullptr && name != nullptr && std::strncmp(name, "screen", 6) == 0;
+}
+
 bool terminal_reports_mouse() {
+    if (inside_gnu_screen()) return false;
     const char* mouse_key = tigetstr("kmous");
     return mouse_key != nullptr && mouse_key != reinterpret_cast<const char*>(-1) && mouse_key[0] != 0;
 }
@@ -276,7 +277,10 @@ void drain_input() {
 void restore_terminal(bool terminal_alive) {
     if (!terminal.open) return;
     terminal.open = false;
-    if (terminal.mouse_reporting) write_sequence("\x1b[?1006l\x1b[?1003l");  // SGR encoding off, motion tracking off
+    std::string out;
+    writer.reset_colours(out);  // ncurses leaves the terminal in the colours it thinks it has
+    if (terminal.mouse_reporting) out += "\x1b[?1006l\x1b[?1003l";  // SGR encoding off, motion tracking off
+    write_sequence(out.c_str());
     curs_set(1);
     endwin();
     if (terminal_alive && terminal.mouse_reporting) drain_input();
@@ -324,11 +328,47 @@ void read_terminal() {
     input_decoder_feed(terminal.decoder, bytes, static_cast<std::size_t>(count), event_to_pc, nullptr);
 }
 
-void choose_utf8_locale() {
-    std::setlocale(LC_ALL, "");
+// Whether the locale's single-byte character set has every letter and every
+// frame glyph of code page 866 (bytes 80h-F1h): KOI8-R has, Latin-1 has not.
+bool locale_shows_the_screen() {
+    for (int byte = 0x80; byte <= 0xF1; ++byte) {
+        char converted[MB_LEN_MAX];
+        std::mbstate_t state = {};
+        if (std::wcrtomb(converted, static_cast<wchar_t>(cp866_to_unicode[byte]), &state) != 1) return false;
+    }
+    return true;
+}
+
+// The character of each byte 80h-FFh in the locale's single-byte character
+// set, 0 where a byte is none.
+void read_upper_half() {
+    for (int index = 0; index < 128; ++index) {
+        const char byte = static_cast<char>(0x80 + index);
+        wchar_t character = 0;
+        std::mbstate_t state = {};
+        const bool one_character = std::mbrtowc(&character, &byte, 1, &state) == 1;
+        terminal.upper_half[index] = one_character ? static_cast<char32_t>(character) : 0;
+    }
+}
+
+// The terminal speaks the locale's character set when that can show the
+// screen: UTF-8, or a single-byte set such as KOI8-R, into which every glyph
+// is converted (wcrtomb) and whose bytes the input decoder reads through the
+// table made here. The C locale, and any other that could not show the
+// Cyrillic and the frames, gives way to UTF-8: the screen is drawn in UTF-8
+// rather than as question marks.
+void choose_locale() {
+    // Only the character set is taken from the environment: nothing else of
+    // a locale is used, and loading all of it costs a good part of the start.
+    std::setlocale(LC_CTYPE, "");
+    terminal.single_byte = false;
     const char* codeset = nl_langinfo(CODESET);
     if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
-    // The screen is drawn in UTF-8 whatever the locale says.
+    if (MB_CUR_MAX == 1 && locale_shows_the_screen()) {
+        terminal.single_byte = true;
+        read_upper_half();
+        return;
+    }
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
@@ -341,7 +381,7 @@ bool terminal_open(char* error, std::size_t error_size) {
         return false;
     }
     install_signal_handlers();
-    choose_utf8_locale();
+    choose_locale();
     terminal.screen = newterm(nullptr, stdout, stdin);
     if (terminal.screen == nullptr) {
         std::snprintf(error, error_size, "cannot use the terminal \"%s\"", std::getenv("TERM") ? std::getenv("TERM") : "");
@@ -354,8 +394,6 @@ bool terminal_open(char* error, std::size_t error_size) {
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    // Let ncurses scroll moved lines with the terminal's own scrolling instead
-    // of rewriting them: a text scrolled by a line costs about one line.
     idlok(stdscr, TRUE);
     if (has_colors()) {
         start_color();
@@ -363,8 +401,10 @@ bool terminal_open(char* error, std::size_t error_size) {
         terminal.colours = COLORS;
     }
     curs_set(0);
-    terminal.cursor_shown = false;
+    screen_writer_setup(writer_terminal, LINES, COLS, terminal.colours, glyph_in_locale, terminal_colour);
+    writer.set_cursor_shown(false);
     input_decoder_reset(terminal.decoder);
+    if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();
     terminal.mouse_reporting = terminal_reports_mouse();
     if (terminal.mouse_reporting) write_sequence("\x1b[?1003h\x1b[?1006h");  // motion tracking on, SGR encoding on

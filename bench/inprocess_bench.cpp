@@ -1,0 +1,170 @@
+// The in-process benchmark: the system on the emulated PC with the terminal
+// out of the loop. Keys per second through the whole program (the terminal
+// benchmark's session, from the title key to Esc, the program started and
+// ended every time), the form's drawing, one turn of the viewer and one
+// report to file.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/form.h"
+#include "app/form_state.h"
+#include "app/program.h"
+#include "app/report.h"
+#include "app/viewer.h"
+#include "numerology/cp866.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace {
+
+constexpr std::uint8_t scan_right = 77;
+constexpr std::uint8_t scan_left = 75;
+constexpr std::uint8_t scan_down = 80;
+constexpr std::uint8_t scan_page_down = 81;
+
+struct PcKeyPress {
+    bool extended = false;
+    std::uint8_t code = 0;
+};
+
+void add_text(std::vector<PcKeyPress>& keys, const char* cp866_text) {
+    for (const char* at = cp866_text; *at != 0; ++at) keys.push_back({false, static_cast<std::uint8_t>(*at)});
+}
+
+// The terminal benchmark's session: the title key, three names and Enter
+// after each, the four date fields, Right into the birth-time box, Down
+// twenty times, PgDn, Esc.
+std::vector<PcKeyPress> make_session() {
+    static constexpr auto first_name = cp866<4>("Иван");
+    static constexpr auto patronymic = cp866<8>("Петpович");
+    static constexpr auto surname = cp866<7>("Сидоpов");
+    std::vector<PcKeyPress> keys;
+    keys.push_back({false, 13});
+    for (const char* name : {first_name.c_str(), patronymic.c_str(), surname.c_str()}) {
+        add_text(keys, name);
+        keys.push_back({false, 13});
+    }
+    for (const char* value : {"15", "6", "1990"}) {
+        add_text(keys, value);
+        keys.push_back({false, 13});
+    }
+    add_text(keys, "12");
+    keys.push_back({true, scan_right});
+    for (int i = 0; i < 20; ++i) keys.push_back({true, scan_down});
+    keys.push_back({true, scan_page_down});
+    keys.push_back({false, 27});
+    return keys;
+}
+
+const std::vector<PcKeyPress> session_keys = make_session();
+std::size_t next_key = 0;
+
+void queue(const PcKeyPress& key) {
+    if (key.extended) pc_queue_extended_key(key.code);
+    else pc_queue_key(key.code);
+}
+
+// The input wait: the session's next key, as a user would type it.
+void feed_session() {
+    if (next_key == session_keys.size()) {
+        std::fprintf(stderr, "the program still waits after the session's last key\n");
+        std::abort();
+    }
+    queue(session_keys[next_key++]);
+}
+
+// A scratch directory for gor.rep while the benchmarks run.
+struct ScratchDirectory {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path path;
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gor-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+        std::filesystem::current_path(path);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(path);
+    }
+};
+
+void power_on_with_mouse() {
+    pc_power_on();
+    pc_mouse_install(true);  // as in a terminal that reports the mouse
+}
+
+void BM_WholeSessionKeys(benchmark::State& state) {
+    ScratchDirectory scratch;
+    power_on_with_mouse();
+    pc_set_input_wait(feed_session);
+    for (auto _ : state) {
+        next_key = 0;
+        benchmark::DoNotOptimize(run_program());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * session_keys.size()));
+    state.SetLabel(std::to_string(session_keys.size()) + " keys a session, items = keys");
+}
+BENCHMARK(BM_WholeSessionKeys);
+
+void BM_DrawForm(benchmark::State& state) {
+    power_on_with_mouse();
+    for (auto _ : state) {
+        draw_form();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawForm);
+
+// One turn of the viewer: a key that moves nothing, the hint and the redraw
+// of the window's ten rows. The input wait keeps the viewer turning while
+// the benchmark runs, then leaves it with Left.
+benchmark::State* viewer_state = nullptr;
+void feed_viewer() {
+    if (viewer_state->KeepRunning()) pc_queue_key('x');
+    else pc_queue_extended_key(scan_left);
+}
+
+void BM_ViewerRedraw(benchmark::State& state) {
+    power_on_with_mouse();
+    draw_form();
+    viewer_state = &state;
+    pc_set_input_wait(feed_viewer);
+    std::int16_t header_printed = 0;
+    constexpr PlanetNumber saturn = 7;
+    static constexpr auto heading = cp866<4>("Иван");
+    benchmark::DoNotOptimize(show_planet(header_printed, saturn, heading.c_str()));
+}
+BENCHMARK(BM_ViewerRedraw);
+
+// One report as F10 makes it, header included (the first of a run), written
+// out to the file at once; the file is /dev/null so that it does not grow.
+void BM_ReportToFile(benchmark::State& state) {
+    power_on_with_mouse();
+    draw_form();
+    form_state = FormState{};
+    form_state.report_file = stream_create("/dev/null");
+    if (form_state.report_file == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    static constexpr auto heading = cp866<4>("Иван");
+    constexpr PlanetIndex saturn = 6;
+    for (auto _ : state) {
+        std::int16_t header_printed = 0;
+        file_report(header_printed, saturn, heading.c_str());
+    }
+    stream_close(form_state.report_file);
+    form_state.report_file = nullptr;
+}
+BENCHMARK(BM_ReportToFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,154 @@
+// The real PC behind the seam: the CRT controller's ports, the BIOS video
+// services (interrupt 10h), the mouse driver (interrupt 33h) and the DOS
+// console (interrupt 21h) with the one-key push-back slot of our own.
+//
+// The mouse driver is called only when interrupt 33h points at one: DOS
+// leaves the vector null, or at an IRET, when no driver is loaded, and
+// calling through it then would jump into nowhere.
+#include "platform/dos/dos.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr std::uint8_t iret_opcode = 0xCF;
+constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
+
+constexpr std::uint16_t bios_active_page = 0x0062;
+constexpr std::uint16_t bios_screen_rows_minus_one = 0x0084;
+constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
+
+struct PushBackSlot {
+    bool full = false;
+    std::uint8_t key = 0;
+};
+PushBackSlot push_back_slot;
+
+std::uint16_t high_low(std::uint8_t high, std::uint8_t low) {
+    return static_cast<std::uint16_t>((high << 8) | low);
+}
+
+// Whether interrupt 33h leads to a mouse driver.
+bool mouse_driver_present() {
+    const std::uint16_t offset = mem_read_word(0, mouse_vector_offset);
+    const std::uint16_t segment = mem_read_word(0, mouse_vector_offset + 2);
+    if (offset == 0 && segment == 0) return false;
+    return mem_read_byte(segment, offset) != iret_opcode;
+}
+
+DosRegisters mouse_call(std::uint16_t function, std::uint16_t bx = 0) {
+    DosRegisters registers;
+    registers.ax = function;
+    registers.bx = bx;
+    dos_interrupt<dos_mouse_interrupt>(registers);
+    return registers;
+}
+
+}  // namespace
+
+// ---- I/O ports -------------------------------------------------------------
+
+void port_write_byte(std::uint16_t port, std::uint8_t value) {
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+}
+
+// ---- BIOS video, interrupt 10h ---------------------------------------------
+
+// INT 10h AH=01h, Set Cursor Type.
+void bios_set_cursor_type(std::uint8_t first_line, std::uint8_t last_line) {
+    DosRegisters registers;
+    registers.ax = 0x0100;
+    registers.cx = high_low(first_line, last_line);
+    dos_interrupt<dos_video_interrupt>(registers);
+}
+
+// INT 10h AH=02h, Set Cursor Position.
+void bios_set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
+    DosRegisters registers;
+    registers.ax = 0x0200;
+    registers.bx = high_low(page, 0);
+    registers.dx = high_low(row, column);
+    dos_interrupt<dos_video_interrupt>(registers);
+}
+
+// ---- Mouse driver, interrupt 33h -------------------------------------------
+
+// INT 33h AX=0000h, Reset Driver and Read Status: AX=FFFFh when installed.
+std::uint16_t mouse_reset() {
+    if (!mouse_driver_present()) return 0;
+    return mouse_call(0x0000).ax;
+}
+
+// INT 33h AX=0002h, Hide Mouse Cursor.
+void mouse_hide_cursor() {
+    if (mouse_driver_present()) mouse_call(0x0002);
+}
+
+// INT 33h AX=000Bh, Read Motion Counters: CX horizontal, DX vertical.
+void mouse_read_motion(std::int16_t& horizontal, std::int16_t& vertical) {
+    horizontal = 0;
+    vertical = 0;
+    if (!mouse_driver_present()) return;
+    const DosRegisters registers = mouse_call(0x000B);
+    horizontal = static_cast<std::int16_t>(registers.cx);
+    vertical = static_cast<std::int16_t>(registers.dx);
+}
+
+// INT 33h AX=0005h, Get Button Press Information: BX the count of presses.
+std::uint16_t mouse_button_presses(std::uint16_t button) {
+    if (!mouse_driver_present()) return 0;
+    return mouse_call(0x0005, button).bx;
+}
+
+// ---- DOS console, interrupt 21h --------------------------------------------
+
+// INT 21h AH=0Bh, Check Standard Input Status: AL=FFh when a key waits.
+bool console_key_waiting() {
+    DosRegisters registers;
+    registers.ax = 0x0B00;
+    dos_interrupt<dos_function_interrupt>(registers);
+    return (registers.ax & 0xFF) != 0;
+}
+
+// The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
+std::uint8_t console_read_key() {
+    if (push_back_slot.full) {
+        push_back_slot.full = false;
+        return push_back_slot.key;
+    }
+    DosRegisters registers;
+    registers.ax = 0x0700;
+    dos_interrupt<dos_function_interrupt>(registers);
+    return static_cast<std::uint8_t>(registers.ax & 0xFF);
+}
+
+bool console_push_key(std::int16_t key) {
+    if (push_back_slot.full) return false;
+    push_back_slot.full = true;
+    push_back_slot.key = static_cast<std::uint8_t>(key);
+    return true;
+}
+
+// INT 21h AH=02h, Character Output: DOS hands it to the BIOS teletype, which
+// keeps the cell's attribute and moves the cursor on.
+void console_write_char(std::uint8_t character) {
+    DosRegisters registers;
+    registers.ax = 0x0200;
+    registers.dx = character;
+    dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// INT 10h AH=06h with AL=0 blanks the whole window, rows and columns as the
+// BIOS data area gives them, in light grey on black; AH=02h then homes the
+// cursor of the active page. The row count is kept by EGA and later BIOSes;
+// before them a text screen has 25 rows.
+void console_clear_screen() {
+    std::uint8_t last_row = mem_read_byte(bios_data_segment, bios_screen_rows_minus_one);
+    if (last_row == 0) last_row = 24;
+    const std::uint8_t last_column = static_cast<std::uint8_t>(mem_read_byte(bios_data_segment, bios_screen_columns) - 1);
+    DosRegisters registers;
+    registers.ax = 0x0600;
+    registers.bx = high_low(clear_attribute, 0);
+    registers.dx = high_low(last_row, last_column);
+    dos_interrupt<dos_video_interrupt>(registers);
+    bios_set_cursor_position(mem_read_byte(bios_data_segment, bios_active_page), 0, 0);
+}

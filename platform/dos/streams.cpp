@@ -1,0 +1,320 @@
+// DOS streams: the report file through DOS handles, in text mode (each LF
+// written goes out as CR LF) with a buffer of its own; the printer as DOS
+// handle 4, the standard printer device, open for the whole run; the
+// formatted print of the conversions the system uses; and the formatted
+// scans of a text.
+//
+// Failures are not swallowed: a write that DOS does not take whole (an error,
+// or a full disk, which DOS answers with a short count) makes the stream
+// failed, every later print on it answers -1, and its close answers -1.
+//
+// A print job on the printer is what is printed between stream_printer()
+// and the stream_flush() that ends it. The device takes each print as it is
+// made; the flush answers whether all of them reached it. A printer that is
+// not ready raises DOS's critical error, which the start-up code answers with
+// "fail", so the write comes back with an error instead of DOS asking the
+// user over the program's screen.
+#include <cstdarg>
+
+#include "platform/dos/dos.h"
+#include "platform/pc.h"
+
+struct Stream {
+    std::uint16_t handle = 0;
+    bool open = false;
+    bool failed = false;
+    bool device = false;  // the printer: no buffering beyond a print, no line-end translation
+    std::uint16_t buffered = 0;
+    char buffer[512] = {};
+};
+
+namespace {
+
+// The system opens one file; the tests a second while the first is open.
+constexpr int file_slots = 2;
+Stream files[file_slots];
+
+// The printer's stream, set up by stream_printer().
+Stream printer;
+
+bool flush_buffer(Stream& stream) {
+    if (stream.buffered != 0 && !stream.failed && !dos_write(stream.handle, stream.buffer, stream.buffered))
+        stream.failed = true;
+    stream.buffered = 0;
+    return !stream.failed;
+}
+
+void put_raw(Stream& stream, char byte) {
+    if (stream.buffered == sizeof stream.buffer) flush_buffer(stream);
+    stream.buffer[stream.buffered++] = byte;
+}
+
+void put_byte(Stream& stream, char byte) {
+    if (byte == '\n' && !stream.device) put_raw(stream, '\r');
+    put_raw(stream, byte);
+}
+
+// The formatted print's output: the stream and the count of characters.
+struct Output {
+    Stream& stream;
+    int count = 0;
+    void put(char byte) {
+        put_byte(stream, byte);
+        ++count;
+    }
+    void pad(int width, int length) {
+        for (; width > length; --width) put(' ');
+    }
+};
+
+std::size_t text_length(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+// %s: the text, filled with spaces to the width on the left, or on the right with "-".
+void print_text(Output& out, const char* text, int width, bool left) {
+    if (text == nullptr) text = "(null)";
+    const int length = static_cast<int>(text_length(text));
+    if (!left) out.pad(width, length);
+    for (const char* c = text; *c != 0; ++c) out.put(*c);
+    if (left) out.pad(width, length);
+}
+
+// %d: decimal, a minus sign first for a negative value.
+void print_integer(Output& out, int value, int width, bool left) {
+    char digits[12] = {};
+    int length = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[length++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[length++] = '-';
+    if (!left) out.pad(width, length);
+    for (int i = length - 1; i >= 0; --i) out.put(digits[i]);
+    if (left) out.pad(width, length);
+}
+
+// %c, %s, %d and %%, each with an optional "-" and a width.
+int print_formatted(Stream& stream, const char* format, va_list arguments) {
+    Output out{stream};
+    for (const char* at = format; *at != 0; ++at) {
+        if (*at != '%') {
+            out.put(*at);
+            continue;
+        }
+        const char* conversion_start = at;
+        bool left = false;
+        if (at[1] == '-') left = true, ++at;
+        int width = 0;
+        while (at[1] >= '0' && at[1] <= '9') width = width * 10 + (*++at - '0');
+        switch (*++at) {
+            case 's': print_text(out, va_arg(arguments, const char*), width, left); break;
+            case 'd': print_integer(out, va_arg(arguments, int), width, left); break;
+            case 'c': {
+                const char text[2] = {static_cast<char>(va_arg(arguments, int)), 0};
+                print_text(out, text, width, left);
+                break;
+            }
+            case '%': out.put('%'); break;
+            default:  // not a conversion of ours: printed as it stands
+                for (const char* c = conversion_start; c <= at && *c != 0; ++c) out.put(*c);
+                if (*at == 0) return out.count;
+                break;
+        }
+    }
+    return out.count;
+}
+
+}  // namespace
+
+// ---- DOS file handles ------------------------------------------------------
+
+// INT 21h AH=3Ch, Create or Truncate File: CX=0, a normal file.
+int dos_create(const char* name) {
+    DosRegisters registers;
+    registers.ax = 0x3C00;
+    registers.dx = dos_offset(name);
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return registers.ax;
+}
+
+// INT 21h AH=3Dh AL=0, Open Existing File for reading.
+int dos_open_for_reading(const char* name) {
+    DosRegisters registers;
+    registers.ax = 0x3D00;
+    registers.dx = dos_offset(name);
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return registers.ax;
+}
+
+// INT 21h AH=40h, Write to File or Device: AX the count written.
+bool dos_write(std::uint16_t handle, const void* bytes, std::uint16_t count) {
+    DosRegisters registers;
+    registers.ax = 0x4000;
+    registers.bx = handle;
+    registers.cx = count;
+    registers.dx = dos_offset(bytes);
+    if (dos_interrupt<dos_function_interrupt>(registers)) return false;
+    return registers.ax == count;
+}
+
+// INT 21h AH=3Fh, Read from File or Device.
+int dos_read(std::uint16_t handle, void* bytes, std::uint16_t count) {
+    DosRegisters registers;
+    registers.ax = 0x3F00;
+    registers.bx = handle;
+    registers.cx = count;
+    registers.dx = dos_offset(bytes);
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return registers.ax;
+}
+
+// INT 21h AH=3Eh, Close File.
+bool dos_close(std::uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x3E00;
+    registers.bx = handle;
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// ---- Streams ---------------------------------------------------------------
+
+Stream* stream_create(const char* name) {
+    for (Stream& stream : files) {
+        if (stream.open) continue;
+        const int handle = dos_create(name);
+        if (handle < 0) return nullptr;
+        stream = Stream{};
+        stream.handle = static_cast<std::uint16_t>(handle);
+        stream.open = true;
+        return &stream;
+    }
+    return nullptr;
+}
+
+// Handle 4 is open from the start; a new job starts clean, whatever became
+// of the last one.
+Stream* stream_printer() {
+    printer.handle = dos_printer_handle;
+    printer.open = true;
+    printer.device = true;
+    printer.failed = false;
+    printer.buffered = 0;
+    return &printer;
+}
+
+int stream_print(Stream* stream, const char* format, ...) {
+    if (stream == nullptr || !stream->open || stream->failed) return -1;
+    va_list arguments;
+    va_start(arguments, format);
+    const int count = print_formatted(*stream, format, arguments);
+    va_end(arguments);
+    if (stream->device) flush_buffer(*stream);
+    return stream->failed ? -1 : count;
+}
+
+// On the printer the flush ends the job: its answer is the job's.
+int stream_flush(Stream* stream) {
+    if (stream == nullptr || !stream->open) return -1;
+    const bool delivered = flush_buffer(*stream);
+    if (stream->device) stream->failed = false;
+    return delivered ? 0 : -1;
+}
+
+// The printer's handle stays open for the next job.
+int stream_close(Stream* stream) {
+    if (stream == nullptr || !stream->open) return -1;
+    if (stream->device) return stream_flush(stream);
+    bool delivered = flush_buffer(*stream);
+    if (!dos_close(stream->handle)) delivered = false;
+    *stream = Stream{};
+    return delivered ? 0 : -1;
+}
+
+// ---- Formatted scan --------------------------------------------------------
+
+namespace {
+
+bool is_scan_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Powers of ten 10^1, 10^2, 10^4 ... 10^4096, for scaling by binary powers.
+constexpr int power_steps = 13;
+
+long double power_of_ten(int exponent) {
+    long double power = 10.0L;
+    long double result = 1.0L;
+    for (int step = 0; step < power_steps && exponent != 0; ++step, exponent >>= 1, power *= power)
+        if ((exponent & 1) != 0) result *= power;
+    return result;
+}
+
+}  // namespace
+
+// " %d" into a 16-bit int: the value wraps as a 16-bit store would.
+bool scan_integer(const char* text, std::int16_t& value) {
+    while (is_scan_space(*text)) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    if (!is_digit(*text)) return false;
+    std::uint16_t magnitude = 0;
+    for (; is_digit(*text); ++text) magnitude = static_cast<std::uint16_t>(magnitude * 10 + (*text - '0'));
+    value = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0 - magnitude) : magnitude);
+    return true;
+}
+
+// " %f": optional sign, digits with an optional point and fraction, an
+// optional exponent; no "inf", "nan" or hexadecimal forms. The first 18
+// significant digits are taken exactly (they fit a 64-bit integer) and
+// scaled by the power of ten on the FPU's 64-bit mantissa, which is exact up
+// to 10^27, then rounded once to a float.
+bool scan_real(const char* text, float& value) {
+    while (is_scan_space(*text)) ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    long exponent = 0;  // of ten, applied to the mantissa
+    bool digits = false;
+    bool fraction = false;
+    for (;; ++text) {
+        if (*text == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (!is_digit(*text)) break;
+        digits = true;
+        if (significant < 18) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
+            if (mantissa != 0) ++significant;
+            if (fraction) --exponent;
+        } else if (!fraction) {
+            ++exponent;
+        }
+    }
+    if (!digits) return false;
+    if (*text == 'e' || *text == 'E') {
+        const char* at = text + 1;
+        bool exponent_negative = false;
+        if (*at == '+' || *at == '-') exponent_negative = *at++ == '-';
+        long written = 0;
+        for (; is_digit(*at); ++at)
+            if (written < 100000) written = written * 10 + (*at - '0');
+        exponent += exponent_negative ? -written : written;
+    }
+    if (exponent > 5000) exponent = 5000;
+    if (exponent < -5000) exponent = -5000;
+    long double result = static_cast<long double>(static_cast<std::int64_t>(mantissa));
+    if (exponent > 0) result *= power_of_ten(static_cast<int>(exponent));
+    if (exponent < 0) result /= power_of_ten(static_cast<int>(-exponent));
+    value = static_cast<float>(negative ? -result : result);
+    return true;
+}

@@ -1,0 +1,388 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <cstring>
+
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+constexpr int longest_rewritten_gap = 8;  // unchanged cells written over rather than moved past
+constexpr int shortest_erased_run = 10;   // blanks erased with ECH rather than written
+
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+bool flag(const char* name) {
+    return tigetflag(name) > 0;
+}
+
+std::string with_parameters(const std::string& format, int first, int second = 0) {
+    if (format.empty()) return {};
+    const char* value = tiparm(format.c_str(), first, second);
+    return value != nullptr ? value : "";
+}
+
+// Two SGR sequences as one: "\e[38;5;231m" and "\e[48;5;34m" make
+// "\e[38;5;231;48;5;34m".
+std::string joined_sgr(const std::string& first, const std::string& second) {
+    auto is_sgr = [](const std::string& s) {
+        return s.size() > 3 && s[0] == '\x1b' && s[1] == '[' && s.back() == 'm' &&
+               s.find_first_not_of("0123456789;", 2) == s.size() - 1;
+    };
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    if (!is_sgr(first) || !is_sgr(second)) return first + second;
+    return first.substr(0, first.size() - 1) + ";" + second.substr(2);
+}
+
+bool is_blank(std::uint8_t character) {
+    return character == ' ' || character == 0;
+}
+
+bool same_cell(const ScreenWriterCell& a, const ScreenWriterCell& b) {
+    return a.character == b.character && a.attribute == b.attribute;
+}
+
+}  // namespace
+
+void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int column_count, int colours,
+                         std::string (*glyph_of)(std::uint8_t character), int (*colour_of)(int cga_colour)) {
+    terminal.row_count = row_count;
+    terminal.column_count = column_count;
+    terminal.colours = colours;
+    terminal.back_colour_erase = flag("bce");
+    terminal.wrap_glitch = flag("am") && !flag("xenl");
+    terminal.move_sequence = capability("cup");
+    terminal.column_sequence = capability("hpa");
+    terminal.region_sequence = capability("csr");
+    terminal.scroll_up_sequence = capability("indn");
+    terminal.scroll_down_sequence = capability("rin");
+    terminal.line_feed_sequence = capability("ind");
+    terminal.reverse_feed_sequence = capability("ri");
+    terminal.erase_sequence = capability("ech");
+    terminal.clear_sequence = capability("clear");
+    terminal.return_sequence = capability("cr");
+    terminal.show_cursor_sequence = capability("cnorm");
+    terminal.hide_cursor_sequence = capability("civis");
+    terminal.colours_off_sequence = capability("sgr0") + (colours > 0 ? capability("op") : "");
+    terminal.bold = capability("bold");
+    terminal.reverse = capability("rev");
+    // Scrolling is used only where the rows can be moved both ways and what
+    // comes in is known.
+    if (terminal.scroll_up_sequence.empty() && terminal.line_feed_sequence.empty()) terminal.region_sequence.clear();
+    if (terminal.scroll_down_sequence.empty() && terminal.reverse_feed_sequence.empty()) terminal.region_sequence.clear();
+    const std::string setaf = capability("setaf");
+    const std::string setab = capability("setab");
+    int colour_number[16] = {};  // finding the nearest colour takes a while: once per colour
+    for (int cga_colour = 0; cga_colour < 16 && colours > 0; ++cga_colour) colour_number[cga_colour] = colour_of(cga_colour);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const int foreground = colour_number[attribute & 15];
+        const int background = colour_number[(attribute >> 4) & 7];
+        terminal.foreground_of[attribute] = foreground;
+        terminal.background_of[attribute] = background;
+        if (colours > 0 && terminal.foreground[foreground].empty())
+            terminal.foreground[foreground] = with_parameters(setaf, foreground);
+        if (colours > 0 && terminal.background[background].empty())
+            terminal.background[background] = with_parameters(setab, background);
+    }
+    for (int character = 0; character < 256; ++character)
+        terminal.glyph[character] = glyph_of(static_cast<std::uint8_t>(character));
+}
+
+void ScreenWriter::invalidate() {
+    clear_first_ = true;
+    cursor_known_ = false;
+    wrapping_row_ = -1;
+}
+
+void ScreenWriter::reset_colours(std::string& out) {
+    if (attribute_ < 0) return;
+    out += terminal_.colours_off_sequence;
+    attribute_ = -1;
+}
+
+void ScreenWriter::set_attribute(std::uint8_t attribute, std::string& out) {
+    if (attribute_ == attribute) return;
+    const ScreenWriterTerminal& t = terminal_;
+    const int foreground = t.foreground_of[attribute];
+    const int background = t.background_of[attribute];
+    if (t.colours >= 16) {
+        // Colours alone tell the attributes apart: only what changes is sent.
+        const bool new_foreground = attribute_ < 0 || t.foreground_of[attribute_] != foreground;
+        const bool new_background = attribute_ < 0 || t.background_of[attribute_] != background;
+        out += joined_sgr(new_foreground ? t.foreground[foreground] : "", new_background ? t.background[background] : "");
+    } else {
+        // Eight colours show the bright foregrounds as bold; no colours at all
+        // show a background as reverse video. Bold is turned off only by sgr0.
+        out += t.colours_off_sequence;
+        if (attribute & 8) out += t.bold;
+        if (t.colours == 0 && ((attribute >> 4) & 7) != 0) out += t.reverse;
+        if (t.colours > 0) out += joined_sgr(t.foreground[foreground], t.background[background]);
+    }
+    attribute_ = attribute;
+}
+
+// What moving the cursor costs; the cheapest of an absolute move, a move
+// along the row and a carriage return.
+std::string ScreenWriter::move_bytes_to(int row, int column) const {
+    std::string move = with_parameters(terminal_.move_sequence, row, column);
+    const bool along_the_row = cursor_known_ ? row == cursor_row_ : row == wrapping_row_;
+    if (along_the_row && !terminal_.column_sequence.empty()) {
+        std::string along = with_parameters(terminal_.column_sequence, column);
+        if (along.size() < move.size()) move = along;
+    }
+    if (along_the_row && column == 0 && !terminal_.return_sequence.empty() && terminal_.return_sequence.size() < move.size())
+        move = terminal_.return_sequence;
+    return move;
+}
+
+std::size_t ScreenWriter::move_bytes(int row, int column) const {
+    return move_bytes_to(row, column).size();
+}
+
+void ScreenWriter::move_to(int row, int column, std::string& out) {
+    if (cursor_known_ && row == cursor_row_ && column == cursor_column_) return;
+    out += move_bytes_to(row, column);
+    cursor_known_ = true;
+    cursor_row_ = row;
+    cursor_column_ = column;
+    wrapping_row_ = -1;
+}
+
+void ScreenWriter::write_cell(int row, int column, const ScreenWriterCell& cell, std::string& out) {
+    move_to(row, column, out);
+    set_attribute(cell.attribute, out);
+    out += terminal_.glyph[cell.character];
+    shown_[row][column] = cell;
+    valid_[row][column] = true;
+    // In the terminal's last column the cursor waits to wrap: only a move to
+    // a column of the same row, or an absolute one, is to be trusted then.
+    if (++cursor_column_ >= terminal_.column_count) {
+        cursor_known_ = false;
+        wrapping_row_ = row;
+    }
+}
+
+bool ScreenWriter::same_row(int row, const ScreenWriterScreen& wanted, int shown_row) const {
+    for (int column = 0; column < screen_writer_columns; ++column)
+        if (!valid_[shown_row][column] || !same_cell(shown_[shown_row][column], wanted.cells[row][column])) return false;
+    return true;
+}
+
+// Scrolls rows top to bottom by amount (1: up, -1: down) with the
+// terminal's scrolling region, and moves the copy of the screen with them.
+// The row that comes in is blank in the current background where the
+// terminal erases so, and unknown otherwise.
+void ScreenWriter::scroll_rows(int top, int bottom, int amount, std::string& out) {
+    out += with_parameters(terminal_.region_sequence, top, bottom);
+    cursor_known_ = false;  // setting the region homes the cursor
+    wrapping_row_ = -1;
+    if (amount > 0) {
+        if (!terminal_.scroll_up_sequence.empty()) {
+            out += with_parameters(terminal_.scroll_up_sequence, 1);
+        } else {
+            move_to(bottom, 0, out);
+            out += terminal_.line_feed_sequence;
+        }
+    } else {
+        if (!terminal_.scroll_down_sequence.empty()) {
+            out += with_parameters(terminal_.scroll_down_sequence, 1);
+        } else {
+            move_to(top, 0, out);
+            out += terminal_.reverse_feed_sequence;
+        }
+    }
+    out += with_parameters(terminal_.region_sequence, 0, terminal_.row_count - 1);
+    cursor_known_ = false;
+    const int incoming = amount > 0 ? bottom : top;
+    if (amount > 0) {
+        for (int row = top; row < bottom; ++row) {
+            std::memcpy(shown_[row], shown_[row + 1], sizeof shown_[row]);
+            std::memcpy(valid_[row], valid_[row + 1], sizeof valid_[row]);
+        }
+    } else {
+        for (int row = bottom; row > top; --row) {
+            std::memcpy(shown_[row], shown_[row - 1], sizeof shown_[row]);
+            std::memcpy(valid_[row], valid_[row - 1], sizeof valid_[row]);
+        }
+    }
+    const bool filled = terminal_.back_colour_erase && attribute_ >= 0;
+    for (int column = 0; column < screen_writer_columns; ++column) {
+        shown_[incoming][column] = ScreenWriterCell{' ', static_cast<std::uint8_t>(filled ? attribute_ : 0)};
+        valid_[incoming][column] = filled;
+    }
+}
+
+// What writing a row's changed cells costs, roughly: their glyphs and a move.
+std::size_t ScreenWriter::row_cost(int row, const ScreenWriterScreen& wanted) const {
+    std::size_t bytes = 0;
+    for (int column = 0; column < screen_writer_columns; ++column)
+        if (!valid_[row][column] || !same_cell(shown_[row][column], wanted.cells[row][column]))
+            bytes += terminal_.glyph[wanted.cells[row][column].character].size();
+    return bytes > 0 ? bytes + 20 : 0;
+}
+
+// Finds the band of rows that the wanted screen shows one row higher (or
+// lower) than the terminal does and, when moving it with the terminal's
+// scrolling costs less than writing its rows, scrolls it: the row that comes
+// in is then written whole (its blanks are free where the terminal erases
+// in the current colours).
+void ScreenWriter::scroll_moved_rows(const ScreenWriterScreen& wanted, std::string& out) {
+    if (terminal_.region_sequence.empty()) return;
+    const bool blanks_free = terminal_.back_colour_erase && terminal_.column_count == screen_writer_columns;
+    long best_saving = 0;
+    int top = 0, bottom = 0, best_amount = 0;
+    for (const int amount : {1, -1}) {
+        int first_changed = -1, last_changed = -1;
+        for (int row = 0; row <= screen_writer_rows; ++row) {
+            const int from = row + amount;
+            const bool moved = row < screen_writer_rows && from >= 0 && from < screen_writer_rows &&
+                               same_row(row, wanted, from);
+            if (moved && !same_row(row, wanted, row)) {
+                if (first_changed < 0) first_changed = row;
+                last_changed = row;
+            }
+            if (moved || first_changed < 0) continue;
+            // A band ends: the changed rows in it, and the row that comes in.
+            const int band_top = amount > 0 ? first_changed : first_changed - 1;
+            const int band_bottom = amount > 0 ? last_changed + 1 : last_changed;
+            first_changed = -1;
+            if (band_top < 0 || band_bottom >= screen_writer_rows || band_bottom >= terminal_.row_count) continue;
+            const int incoming = amount > 0 ? band_bottom : band_top;
+            std::size_t written = 0;
+            for (int at = band_top; at <= band_bottom; ++at) written += row_cost(at, wanted);
+            std::size_t scrolled = 40 + 20;  // the region, the scroll, the region again; a move
+            for (const ScreenWriterCell& cell : wanted.cells[incoming])
+                if (!blanks_free || !is_blank(cell.character)) scrolled += terminal_.glyph[cell.character].size();
+            const long saving = static_cast<long>(written) - static_cast<long>(scrolled);
+            if (saving > best_saving) {
+                best_saving = saving;
+                top = band_top;
+                bottom = band_bottom;
+                best_amount = amount;
+            }
+        }
+    }
+    if (best_saving <= 0) return;
+    // The row that comes in is blank in the current background: make that
+    // the background of most of its blanks. On a terminal wider than the
+    // screen the row goes on past it, where the terminal's own colours belong.
+    const int incoming = best_amount > 0 ? bottom : top;
+    if (blanks_free) {
+        int count[256] = {};
+        for (const ScreenWriterCell& cell : wanted.cells[incoming])
+            if (is_blank(cell.character)) ++count[cell.attribute];
+        int most = 0;
+        for (int attribute = 1; attribute < 256; ++attribute)
+            if (count[attribute] > count[most]) most = attribute;
+        if (count[most] > 0) set_attribute(static_cast<std::uint8_t>(most), out);
+    } else {
+        reset_colours(out);
+    }
+    scroll_rows(top, bottom, best_amount, out);
+}
+
+// Writes the changed cells of a row, one colour at a time: those in the
+// current colours first, then each other colour from the left, so that a row
+// in two colours changes colours once, not at every border.
+void ScreenWriter::write_row(int row, const ScreenWriterScreen& wanted, std::string& out) {
+    const int width = screen_writer_columns < terminal_.column_count ? screen_writer_columns : terminal_.column_count;
+    bool pending[screen_writer_columns] = {};
+    int left = 0;
+    for (int column = 0; column < width; ++column) {
+        // Writing the terminal's bottom-right cell would scroll it, where it has that glitch.
+        const bool glitch_cell = terminal_.wrap_glitch && row == terminal_.row_count - 1 && column == terminal_.column_count - 1;
+        pending[column] = !glitch_cell && !(valid_[row][column] && same_cell(shown_[row][column], wanted.cells[row][column]));
+        if (pending[column]) ++left;
+    }
+    const bool erase_by_ech = terminal_.back_colour_erase && !terminal_.erase_sequence.empty();
+    while (left > 0) {
+        int colours = -1;
+        for (int column = 0; column < width; ++column) {
+            if (!pending[column]) continue;
+            if (colours < 0) colours = wanted.cells[row][column].attribute;
+            if (wanted.cells[row][column].attribute == attribute_) {
+                colours = attribute_;
+                break;
+            }
+        }
+        for (int column = 0; column < width;) {
+            const ScreenWriterCell& cell = wanted.cells[row][column];
+            if (!pending[column] || cell.attribute != colours) {
+                ++column;
+                continue;
+            }
+            // A short stretch of unchanged cells in the current colours
+            // costs less written over than moved past.
+            if (cursor_known_ && cursor_row_ == row && cursor_column_ < column &&
+                column - cursor_column_ <= longest_rewritten_gap && attribute_ == colours) {
+                std::size_t gap_bytes = 0;
+                bool in_colours = true;
+                for (int at = cursor_column_; at < column && in_colours; ++at) {
+                    in_colours = valid_[row][at] && shown_[row][at].attribute == attribute_;
+                    gap_bytes += terminal_.glyph[shown_[row][at].character].size();
+                }
+                if (in_colours && gap_bytes <= move_bytes(row, column)) {
+                    for (int at = cursor_column_; at < column; ++at) out += terminal_.glyph[shown_[row][at].character];
+                    cursor_column_ = column;
+                }
+            }
+            // A run of changed blanks in one colour: erased in that colour.
+            int run = 0;
+            if (erase_by_ech && is_blank(cell.character))
+                while (column + run < width && pending[column + run] && is_blank(wanted.cells[row][column + run].character) &&
+                       wanted.cells[row][column + run].attribute == colours)
+                    ++run;
+            if (run >= shortest_erased_run) {
+                move_to(row, column, out);
+                set_attribute(cell.attribute, out);
+                out += with_parameters(terminal_.erase_sequence, run);
+                for (int at = column; at < column + run; ++at) {
+                    shown_[row][at] = wanted.cells[row][at];
+                    valid_[row][at] = true;
+                    pending[at] = false;
+                }
+                left -= run;
+                column += run;
+                continue;
+            }
+            write_cell(row, column, cell, out);
+            pending[column] = false;
+            --left;
+            ++column;
+        }
+    }
+}
+
+void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
+    if (clear_first_) {
+        reset_colours(out);
+        out += terminal_.clear_sequence;
+        std::memset(valid_, 0, sizeof valid_);
+        cursor_known_ = true;
+        cursor_row_ = 0;
+        cursor_column_ = 0;
+        clear_first_ = false;
+    }
+    scroll_moved_rows(wanted, out);
+
+    for (int row = 0; row < screen_writer_rows && row < terminal_.row_count; ++row) write_row(row, wanted, out);
+
+    const bool cursor_on_screen = wanted.cursor_row >= 0 && wanted.cursor_row < screen_writer_rows &&
+                                  wanted.cursor_column >= 0 && wanted.cursor_column < screen_writer_columns &&
+                                  wanted.cursor_row < terminal_.row_count && wanted.cursor_column < terminal_.column_count;
+    if (wanted.cursor_shown && cursor_on_screen) {
+        move_to(wanted.cursor_row, wanted.cursor_column, out);
+        // Ready for what is typed at the cursor: its cell's colours.
+        set_attribute(wanted.cells[wanted.cursor_row][wanted.cursor_column].attribute, out);
+        if (!cursor_shown_) out += terminal_.show_cursor_sequence;
+        cursor_shown_ = true;
+    } else if (cursor_shown_) {
+        out += terminal_.hide_cursor_sequence;
+        cursor_shown_ = false;
+    }
+}

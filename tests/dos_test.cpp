@@ -1,0 +1,327 @@
+// The DOS program on a PC: DOSBox, headless, runs the DOS test program
+// (tests/dos/dostest.cpp, the system's own code built for DOS) and GOR.EXE
+// itself with keys in the BIOS keyboard buffer (tests/dos/keyrun.S). What
+// they leave is compared with what the machine must show and with the Linux
+// build of the same code: the checks made on the machine, the letter table,
+// the reduction of every 16-bit number, the scans, the report file's bytes,
+// the title and the form as video memory holds them, and GOR.EXE's exit
+// status, screens, cursor and report file.
+//
+// Each test runs once on DOSBox's fast core and once on its plain core as a
+// 386, which refuses the opcodes of later processors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "numerology/letters.h"
+#include "numerology/planets.h"
+#include "platform/emulated/emulated_pc.h"
+#include "tests/support/scripted_pc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Machine {
+    const char* name;
+    const char* cpu;  // the [cpu] section of dosbox.conf
+};
+
+// clang-format off
+const Machine machines[] = {
+    {"fast_core", "core=dynamic\ncputype=auto\ncycles=fixed 300000\n"},
+    {"i386",      "core=normal\ncputype=386\ncycles=fixed 100000\n"},  // a 486 opcode hangs here
+};
+// clang-format on
+
+// The test's name shows the machine.
+void PrintTo(const Machine& machine, std::ostream* out) {
+    *out << machine.name;
+}
+
+constexpr int dosbox_timeout_seconds = 30;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void copy_program(const std::string& name, const fs::path& to) {
+    fs::copy_file(fs::path(GOR_DOS_DIR) / name, to / name, fs::copy_options::overwrite_existing);
+}
+
+// Runs one DOS command line in DOSBox with drive C: the directory, no display
+// and no sound; true when DOSBox ended by itself within the time allowed.
+bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command) {
+    std::ofstream(directory / "dosbox.conf") << "[sdl]\nfullscreen=false\n"
+                                             << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+                                             << "[cpu]\n" << machine.cpu
+                                             << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
+                                             << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
+                                             << "[midi]\nmpu401=none\n[dos]\nems=false\n";
+    const std::string dir = directory.string();
+    const std::string line = "env HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " +
+                             std::to_string(dosbox_timeout_seconds) + " dosbox -conf '" + dir +
+                             "/dosbox.conf' -noconsole -c 'mount c " + dir + "' -c c: -c '" + command +
+                             "' -c exit > '" + dir + "/dosbox.log' 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(line.c_str());
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::cout << "DOSBox (" << machine.name << ") ran \"" << command << "\" in " << elapsed.count() << " ms\n";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool dosbox_installed() {
+    return std::system("command -v dosbox > /dev/null 2>&1") == 0;
+}
+
+std::uint16_t word_at(const std::string& bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[offset]) |
+                                      (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
+}
+
+// Puts 4000 bytes of a DOS screen into page 0 of the emulated PC, where the
+// golden-screen helpers read.
+void show_on_emulated_page_0(const std::string& screen) {
+    pc_power_on();
+    for (std::size_t i = 0; i < 4000; ++i) pc_memory[0xB8000 + i] = static_cast<std::uint8_t>(screen[i]);
+}
+
+// A DOS screen as UTF-8 rows, for a failure's message.
+std::string text_of_screen(const std::string& screen) {
+    show_on_emulated_page_0(screen);
+    return screen_text();
+}
+
+std::string emulated_page_0() {
+    return std::string(reinterpret_cast<const char*>(pc_memory + 0xB8000), 4000);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
+        fields.push_back(line.substr(start, bar - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+class DosTest : public ::testing::TestWithParam<Machine> {
+protected:
+    void SetUp() override {
+        if (std::string(GOR_DOS_DIR).empty()) GTEST_SKIP() << "this build has no DOS programs (they need g++)";
+        ASSERT_TRUE(dosbox_installed()) << "dosbox is not installed (apt-get install dosbox)";
+    }
+    ScratchDirectory directory;
+};
+
+// ---- DOSTEST.EXE -----------------------------------------------------------
+
+class DosTestProgramTest : public DosTest {
+protected:
+    void SetUp() override {
+        DosTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        copy_program("DOSTEST.EXE", directory.path());
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST"))
+            << "DOSBox did not finish; DOSTEST.EXE's log up to there:\n"
+            << directory.read("LOG.TXT") << "DOSBox's own:\n" << directory.read("dosbox.log");
+        log = lines_of(directory.read("LOG.TXT"));
+    }
+    std::vector<std::string> log;
+};
+
+TEST_P(DosTestProgramTest, EveryCheckOnTheMachinePasses) {
+    ASSERT_FALSE(log.empty()) << "DOSTEST.EXE wrote no log";
+    EXPECT_EQ(log.back(), "done 0") << "the program must run to its end with no check failed";
+    bool checked = false;
+    for (const std::string& line : log) {
+        if (!line.starts_with("check ")) continue;
+        checked = true;
+        EXPECT_TRUE(line.ends_with(" ok")) << line;
+    }
+    EXPECT_TRUE(checked);
+}
+
+TEST_P(DosTestProgramTest, NumerologyMatchesTheLinuxBuild) {
+    const std::string letters = directory.read("LETTERS.BIN");
+    ASSERT_EQ(letters.size(), 3u * 256 * 2);
+    for (int code = 0; code < 256; ++code) {
+        const auto character = static_cast<std::uint8_t>(code);
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 2 * code)), letter_value(character)) << "code " << code;
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 512 + 2 * code)), apply_letter(1, 100, character))
+            << "adding code " << code;
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 1024 + 2 * code)), apply_letter(2, 100, character))
+            << "taking away code " << code;
+    }
+
+    const std::string reduced = directory.read("REDUCE.BIN");
+    ASSERT_EQ(reduced.size(), 65536u * 2);
+    int mismatches = 0;
+    for (long n = -32768; n <= 32767 && mismatches < 10; ++n) {
+        const auto expected = reduce_number(static_cast<std::int16_t>(n));
+        const auto actual = static_cast<std::int16_t>(word_at(reduced, static_cast<std::size_t>(2 * (n + 32768))));
+        if (actual != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "reduce_number(" << n << "): DOS " << actual << ", Linux " << expected;
+        }
+    }
+
+    const std::string planets = directory.read("PLANETS.BIN");
+    ASSERT_EQ(planets.size(), 38u * 11 + 13 * 2);
+    for (int number = -2; number <= 35; ++number) {
+        PlanetSlot slot;
+        planet_name(static_cast<PlanetNumber>(number), slot);
+        EXPECT_EQ(planets.substr(static_cast<std::size_t>((number + 2) * 11), 11), std::string(slot.text, 11))
+            << "planet_name(" << number << ")";
+    }
+    const PlanetNumber planet_numbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 33};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(planets, 38 * 11 + 2 * k)), planet_index(planet_numbers[k]))
+            << "planet_index(" << planet_numbers[k] << ")";
+}
+
+TEST_P(DosTestProgramTest, ScansMatchTheLinuxBuild) {
+    bool scanned = false;
+    for (const std::string& line : log) {
+        const std::vector<std::string> fields = fields_of(line);
+        if (fields.size() != 4 || (fields[0] != "scan_integer" && fields[0] != "scan_real")) continue;
+        scanned = true;
+        const std::string& text = fields[1];
+        if (fields[0] == "scan_integer") {
+            std::int16_t value = 12345;
+            const bool found = scan_integer(text.c_str(), value);
+            EXPECT_EQ(fields[2], found ? "1" : "0") << "scan_integer(\"" << text << "\")";
+            EXPECT_EQ(std::stoi(fields[3]), value) << "scan_integer(\"" << text << "\")";
+        } else {
+            float value = 12.5f;
+            const bool found = scan_real(text.c_str(), value);
+            std::int32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            EXPECT_EQ(fields[2], found ? "1" : "0") << "scan_real(\"" << text << "\")";
+            EXPECT_EQ(std::stol(fields[3]), bits) << "scan_real(\"" << text << "\"): Linux gives " << value;
+        }
+    }
+    EXPECT_TRUE(scanned) << "DOSTEST.EXE reported no scans";
+}
+
+TEST_P(DosTestProgramTest, ReportFileAndScreensMatchTheLinuxGoldens) {
+    EXPECT_EQ(directory.read("REPORT.REP"), read_bytes(fs::path(GOR_SOURCE_DIR) / "tests/golden/report.rep"))
+        << "the report file of the same run of reports differs from the Linux one";
+    const std::string title = directory.read("TITLE.SCR");
+    ASSERT_EQ(title.size(), 4000u);
+    show_on_emulated_page_0(title);
+    EXPECT_TRUE(screen_matches_golden("title.screen"));
+    const std::string form = directory.read("FORM.SCR");
+    ASSERT_EQ(form.size(), 4000u);
+    show_on_emulated_page_0(form);
+    EXPECT_TRUE(screen_matches_golden("form.screen"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, DosTestProgramTest, ::testing::ValuesIn(machines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- GOR.EXE -----------------------------------------------------------------
+
+// What KEYRUN.COM recorded: the program's end and a snapshot at each key read.
+struct KeyRun {
+    std::uint16_t exec_error = 0xFFFF;
+    std::uint16_t exit_code = 0xFFFF;  // low byte the status, high byte how it ended (0 normally)
+    std::uint16_t keys_taken = 0;
+    struct Snapshot {
+        std::string screen;  // 4000 bytes of page 0
+        std::uint16_t cursor_type = 0;
+        std::uint16_t cursor_position = 0;
+        std::uint16_t page_offset = 0;
+    };
+    std::vector<Snapshot> snapshots;
+};
+
+KeyRun read_key_run(const std::string& bytes) {
+    KeyRun run;
+    if (bytes.size() < 16 || bytes.substr(0, 2) != "KR") return run;
+    run.exec_error = word_at(bytes, 2);
+    run.exit_code = word_at(bytes, 4);
+    run.keys_taken = word_at(bytes, 6);
+    const std::uint16_t count = word_at(bytes, 8);
+    for (std::size_t i = 0; i < count && 16 + (i + 1) * 4096 <= bytes.size(); ++i) {
+        const std::size_t at = 16 + i * 4096;
+        run.snapshots.push_back({bytes.substr(at, 4000), word_at(bytes, at + 4000), word_at(bytes, at + 4002),
+                                 word_at(bytes, at + 4004)});
+    }
+    return run;
+}
+
+using GorExeTest = DosTest;
+
+// The title, any key, Esc in the first-name field: the shortest run there is.
+TEST_P(GorExeTest, TitleThenAKeyThenEscEndsWithStatusZeroAndAnEmptyReport) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    std::ofstream(directory.path() / "GOR.REP") << "a report of an earlier run\r\n";
+    ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "KEYRUN GOR.EXE 2D78 011B"))  // x, Esc
+        << "DOSBox did not finish; its log:\n" << directory.read("dosbox.log");
+    const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+    ASSERT_EQ(run.exec_error, 0) << "GOR.EXE could not be started";
+    EXPECT_EQ(run.exit_code, 0x0000) << "exit status 0, ended normally";
+    EXPECT_EQ(run.keys_taken, 2);
+    ASSERT_EQ(run.snapshots.size(), 3u) << "a key read at the title, one in the form, and the end";
+    EXPECT_TRUE(fs::exists(directory.path() / "GOR.REP"));
+    EXPECT_EQ(directory.read("GOR.REP"), "") << "the report file is emptied at the start and nothing is written";
+
+    // At the title: the screen of the golden picture, the cursor hidden.
+    show_on_emulated_page_0(run.snapshots[0].screen);
+    EXPECT_TRUE(screen_matches_golden("title.screen"));
+    EXPECT_EQ(run.snapshots[0].cursor_type, 0x0900) << "cursor shape 9,0";
+
+    // In the form, waiting in the first-name field: what the Linux program
+    // shows at the same point, byte for byte, with the caret in the field.
+    ScratchDirectory linux_directory;
+    script_reset(true);
+    script_key('x');
+    run_until_script_ends();
+    const std::string linux_form = emulated_page_0();
+    const PcCursor linux_cursor = pc_cursor();
+    const KeyRun::Snapshot& form = run.snapshots[1];
+    EXPECT_TRUE(form.screen == linux_form) << "GOR.EXE shows:\n"
+                                           << text_of_screen(form.screen) << "the Linux program shows:\n"
+                                           << text_of_screen(linux_form);
+    EXPECT_EQ(form.cursor_type, (linux_cursor.first_line << 8) | linux_cursor.last_line);
+    EXPECT_EQ(form.cursor_position, (linux_cursor.row << 8) | linux_cursor.column);
+    EXPECT_EQ(form.page_offset, 0);
+
+    // At the end: the screen cleared, the cursor home with shape 7,0.
+    const KeyRun::Snapshot& end = run.snapshots[2];
+    bool blank = true;
+    for (std::size_t i = 0; i < 4000; i += 2)
+        if (end.screen[i] != ' ' || end.screen[i + 1] != 0x07) blank = false;
+    EXPECT_TRUE(blank) << "every cell a light grey space";
+    EXPECT_EQ(end.cursor_type, 0x0700);
+    EXPECT_EQ(end.cursor_position, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, GorExeTest, ::testing::ValuesIn(machines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The real gor in the terminals and locales people run it in: the colours
+// of each kind of terminfo entry (256, 16 and 8 colours), GNU screen, and
+// the character set of the locale (UTF-8, KOI8-R, and the C locale, where
+// gor speaks UTF-8 all the same).
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <locale.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "platform/terminal/palette.h"
+#include "tests/support/pty.h"
+#include "tests/support/scripted_pc.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string title_marker = "Нажмите любую клавишу";
+const std::string form_marker = "Хаpактеpистика планеты";
+
+// The golden title screen: 25 rows of characters and 25 rows of attribute letters.
+struct GoldenScreen {
+    std::vector<std::vector<std::string>> characters;  // UTF-8 per cell
+    std::vector<std::vector<int>> attributes;
+};
+
+std::vector<std::string> utf8_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 0; at < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[at]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        cells.push_back(line.substr(at, length));
+        at += length;
+    }
+    return cells;
+}
+
+GoldenScreen read_golden(const std::string& name) {
+    std::ifstream in(std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name);
+    std::string line;
+    GoldenScreen golden;
+    std::getline(in, line);  // "# characters"
+    for (int row = 0; row < 25 && std::getline(in, line); ++row) golden.characters.push_back(utf8_cells(line));
+    std::getline(in, line);  // "# attributes: a=47 b=78"
+    std::map<char, int> legend;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) legend[word[0]] = std::stoi(word.substr(2));
+    for (int row = 0; row < 25 && std::getline(in, line); ++row) {
+        std::vector<int> attributes;
+        for (const char letter : line) attributes.push_back(legend[letter]);
+        golden.attributes.push_back(attributes);
+    }
+    return golden;
+}
+
+bool terminfo_has(const std::string& name) {
+    return run_command("infocmp -1 '" + name + "' >/dev/null 2>&1 && echo yes") == "yes\n";
+}
+
+bool locale_installed(const std::string& name) {
+    const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return false;
+    freelocale(locale);
+    return true;
+}
+
+// A UTF-8 text in another character set, through iconv.
+std::string encoded(const std::string& utf8, const std::string& charset) {
+    if (charset == "UTF-8") return utf8;
+    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(utf8.size() * 4, '\0');
+    char* in_at = const_cast<char*>(utf8.data());
+    char* out_at = out.data();
+    std::size_t in_left = utf8.size(), out_left = out.size();
+    const std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) return {};
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+// ---- Colours by terminfo entry ---------------------------------------------
+
+struct TerminalKind {
+    const char* term;
+    int colours;  // what its terminfo entry offers
+    const char* guards;
+};
+
+// The cell a terminal of that kind must show for a PC attribute.
+TerminalCell expected_cell(int attribute, int colours) {
+    TerminalCell cell;
+    const int foreground = attribute & 15, background = (attribute >> 4) & 7;
+    if (colours >= 256) {
+        cell.foreground = cga_to_xterm256(foreground);
+        cell.background = cga_to_xterm256(background);
+    } else if (colours >= 16) {
+        cell.foreground = cga_to_ansi(foreground) + ((foreground & 8) ? 8 : 0);
+        cell.background = cga_to_ansi(background);
+    } else {
+        cell.foreground = cga_to_ansi(foreground);
+        cell.background = cga_to_ansi(background);
+        cell.bold = (foreground & 8) != 0;
+    }
+    return cell;
+}
+
+void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.term; }
+
+class TerminalKinds : public ::testing::TestWithParam<TerminalKind> {};
+
+TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
+    const TerminalKind& kind = GetParam();
+    if (!terminfo_has(kind.term)) GTEST_SKIP() << "no terminfo entry for " << kind.term << " (Debian: ncurses-term)";
+    const GoldenScreen golden = read_golden("title.screen");
+    TmuxTerminal terminal(80, 25, {std::string("TERM=") + kind.term});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    const TerminalScreen screen = terminal.capture_screen();
+    ASSERT_GE(screen.size(), 25u);
+    int wrong = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            if (static_cast<std::size_t>(column) >= screen[row].size()) {
+                // Where the terminal erases to the end of the line in the
+                // current colour (bce), tmux's capture leaves the cells out:
+                // they can only be blanks.
+                EXPECT_EQ(golden.characters[row][column], " ") << kind.term << ": row " << row << " ends at " << column;
+                continue;
+            }
+            const TerminalCell& cell = screen[row][column];
+            const TerminalCell wanted = expected_cell(golden.attributes[row][column], kind.colours);
+            const bool blank = cell.text == " ";
+            // A blank shows no foreground: only its background counts.
+            if (cell.text != golden.characters[row][column] || cell.background != wanted.background ||
+                (!blank && (cell.foreground != wanted.foreground || cell.bold != wanted.bold))) {
+                if (++wrong <= 3)
+                    ADD_FAILURE() << kind.term << " (" << kind.guards << "), cell " << row << "," << column << ": \""
+                                  << cell.text << "\" " << cell.foreground << (cell.bold ? " bold" : "") << " on "
+                                  << cell.background << ", expected \"" << golden.characters[row][column] << "\" "
+                                  << wanted.foreground << (wanted.bold ? " bold" : "") << " on " << wanted.background;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "cells shown wrongly";
+    // The keys of that terminfo entry reach the program too.
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker));
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
+    TerminalKind{"xterm-256color", 256, "the 256-colour palette's nearest colours"},
+    TerminalKind{"xterm-16color",  16,  "bright colours as the terminal's own bright ones, never bold"},
+    TerminalKind{"xterm",          8,   "eight colours: the bright foregrounds as bold"},
+    TerminalKind{"linux",          8,   "the Linux console: eight colours, bright as bold, no 256 colours"},
+    TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"}),
+    [](const ::testing::TestParamInfo<TerminalKind>& info) {
+        std::string name = info.param.term;
+        for (char& c : name) if (c == '-') c = '_';
+        return name;
+    });
+// clang-format on
+
+// ---- GNU screen --------------------------------------------------------------
+
+struct ScreenWindow {
+    const char* encoding;  // the window's, as screen names it
+    const char* locale;    // gor's
+};
+
+void PrintTo(const ScreenWindow& window, std::ostream* out) { *out << window.encoding << " window"; }
+
+class GnuScreen : public ::testing::TestWithParam<ScreenWindow> {};
+
+// gor in a GNU screen window, screen in tmux: screen converts between the
+// window's character set and its UTF-8 display, in both directions.
+TEST_P(GnuScreen, ShowsTheScreenReadsTheKeysAndEndsAtTheFirstEsc) {
+    const ScreenWindow& window = GetParam();
+    if (run_command("command -v screen").empty()) GTEST_SKIP() << "GNU screen is not installed (Debian: screen)";
+    if (!locale_installed(window.locale)) GTEST_SKIP() << "locale " << window.locale << " is not installed";
+    ScratchDirectory scratch;
+    const std::filesystem::path rc = scratch.path() / "screenrc";
+    // autodetach off: when tmux goes away screen ends gor instead of keeping it.
+    std::ofstream(rc) << "startup_message off\nautodetach off\ndefencoding " << window.encoding << "\n";
+    TmuxTerminal terminal(80, 25,
+                          {"SCREENDIR=" + (scratch.path() / "sockets").string(), std::string("LC_ALL=") + window.locale},
+                          nullptr, {"screen", "-U", "-q", "-c", rc.string()});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    EXPECT_NE(terminal.capture_text().find("┌─┘║"), std::string::npos) << "the banner's frames\n" << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker)) << terminal.capture_text();
+    terminal.send_text("Иван");
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text("Уpан")) << "Иван sums to 17, Uranus\n" << terminal.capture_text();
+    // screen keeps a lone Esc to itself while the mouse is reported; gor
+    // leaves the mouse off there, so one Esc ends it.
+    terminal.send_keys({"Escape"});
+    EXPECT_TRUE(terminal.wait_for_exit(3000)) << "one Esc did not end gor under screen\n" << terminal.capture_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GnuScreen,
+                         ::testing::Values(ScreenWindow{"utf8", "C.UTF-8"}, ScreenWindow{"koi8-r", "ru_RU.KOI8-R"}),
+                         [](const ::testing::TestParamInfo<ScreenWindow>& info) {
+                             return std::string(info.param.encoding[0] == 'u' ? "Utf8" : "Koi8r");
+                         });
+
+// ---- Locales: the bytes gor writes and reads -----------------------------------
+
+struct LocaleCase {
+    const char* locale;
+    const char* charset;  // what gor must speak in it
+    const char* guards;
+};
+
+void PrintTo(const LocaleCase& row, std::ostream* out) { *out << row.locale; }
+
+class Locales : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
+    const LocaleCase& row = GetParam();
+    if (!locale_installed(row.locale))
+        GTEST_SKIP() << "locale " << row.locale << " is not installed (Debian: locales; localedef makes it)";
+    SCOPED_TRACE(std::string(row.locale) + ": " + row.guards);
+    auto in_charset = [&](const std::string& utf8) {
+        const std::string text = encoded(utf8, row.charset);
+        EXPECT_FALSE(text.empty()) << "iconv cannot write " << utf8 << " in " << row.charset;
+        return text;
+    };
+    const bool utf8 = std::string(row.charset) == "UTF-8";
+    ScratchDirectory directory;
+    PtyProcess gor(directory.path(), 60, 20,
+                   {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale});
+
+    // The message of a terminal too small: ncursesw writes it in the locale's set.
+    ASSERT_TRUE(gor.read_until(in_charset("окно терминала мало"), 5s)) << gor.output();
+    gor.resize(80, 25);
+    ASSERT_TRUE(gor.read_until(in_charset(title_marker), 5s)) << "title in " << row.charset << "\n" << gor.output();
+    EXPECT_NE(gor.output().find(in_charset("┌─┘║")), std::string::npos) << "the frames in " << row.charset;
+    EXPECT_NE(gor.output().find(in_charset("╘═╝")), std::string::npos) << "the double frames in " << row.charset;
+    if (!utf8) {
+        EXPECT_EQ(gor.output().find(title_marker), std::string::npos) << "written in UTF-8 all the same";
+    }
+
+    gor.write("\r");
+    ASSERT_TRUE(gor.read_until(in_charset(form_marker), 5s)) << gor.output();
+    gor.clear_output();
+    gor.write(in_charset("Иван") + "\r");
+    ASSERT_TRUE(gor.read_until(in_charset("Уpан"), 5s))
+        << "the letters typed in " << row.charset << " are counted: Иван sums to 17, Uranus\n" << gor.output();
+    gor.write("\x1b");
+    const int status = gor.wait(5s);
+    ASSERT_NE(status, -1) << "still running after Esc";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sets, Locales, ::testing::Values(
+    LocaleCase{"C.UTF-8",      "UTF-8",  "a UTF-8 locale is kept"},
+    LocaleCase{"ru_RU.UTF-8",  "UTF-8",  "a Russian UTF-8 locale is kept"},
+    LocaleCase{"ru_RU.KOI8-R", "KOI8-R", "KOI8-R holds every letter and frame: screen and keys in KOI8-R"},
+    LocaleCase{"C",            "UTF-8",  "the C locale: UTF-8 all the same, never question marks"},
+    LocaleCase{"POSIX",        "UTF-8",  "POSIX is the C locale"}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) {
+        std::string name;
+        for (const char* c = info.param.locale; *c != 0; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+// clang-format on
+
+}  // namespace
