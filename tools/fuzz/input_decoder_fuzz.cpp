@@ -55,9 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input_decoder_add_sequence(decoder, "\033[1;5D", PcKey{0, 115, true});
     input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
     // The first byte chooses the pieces: its low bits the length, bit 7 a
-    // timeout after every piece.
+    // timeout after every piece; bit 6 reads text in a single-byte character
+    // set (here every upper byte a Cyrillic letter) instead of UTF-8.
     const std::size_t piece_length = 1 + (data[0] & 0x3F);
     const bool timeouts = (data[0] & 0x80) != 0;
+    if ((data[0] & 0x40) != 0) {
+        char32_t characters[128] = {};
+        for (int index = 0; index < 128; ++index) characters[index] = index < 64 ? 0x0410 + index : 0;
+        input_decoder_set_single_byte(decoder, characters);
+    }
     Tally tally;
     for (std::size_t at = 1; at < size; at += piece_length) {
         const std::size_t piece = size - at < piece_length ? size - at : piece_length;
