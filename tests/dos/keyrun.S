@@ -11,7 +11,9 @@
    on to DOS. A snapshot is 4096 bytes: the 4000 bytes of page 0 of the
    colour text screen (B800:0000), then the BIOS words of the cursor type
    (0040:0060), the cursor position of page 0 (0040:0050) and the page offset
-   (0040:004E). One more snapshot is taken when the program has ended.
+   (0040:004E). Past the seventh key read, the seventh snapshot is taken
+   again each time, so that it shows the screen at the latest key read. One
+   more snapshot is taken when the program has ended.
 
    KEYRUN.OUT gets a 16-byte header, then the snapshots:
      0  "KR"
@@ -206,7 +208,12 @@ take_snapshot:
     cld
     mov %cs:snapshot_count, %ax
     cmp %cs:slot_limit, %ax
-    jae snapshot_done
+    jb slot_free
+    /* Every slot taken: the last one is taken again, so that it always
+       holds the latest key read. */
+    dec %ax
+    decw %cs:snapshot_count
+slot_free:
     mov $snapshot_bytes, %cx
     mul %cx
     add $snapshots, %ax
@@ -227,7 +234,6 @@ take_snapshot:
     mov 0x4E, %ax
     stosw
     incw %cs:snapshot_count
-snapshot_done:
     popf
     pop %es
     pop %ds
