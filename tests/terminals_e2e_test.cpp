@@ -127,6 +127,26 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
     EXPECT_EQ(terminal.exit_status(), 0);
 }
 
+// A terminal without colours whose terminfo strings carry padding ("$<2>"):
+// the padding is a delay, never text on the screen.
+TEST(TerminalWithoutColours, ShowsTheTitleAndTheFormWithoutPaddingOnTheScreen) {
+    if (!terminfo_has("vt100")) GTEST_SKIP() << "no terminfo entry for vt100 (Debian: ncurses-base)";
+    TmuxTerminal terminal(80, 25, {"TERM=vt100"});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    EXPECT_EQ(terminal.capture_text().find("$<"), std::string::npos) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker));
+    terminal.send_text("Иван");
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text("┤ Уpан       ├")) << terminal.capture_text();
+    const std::string screen = terminal.capture_text();
+    EXPECT_EQ(screen.find("$<"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("╚═══════            <Enter>, Стpелки - выбоp; <Esc> - выход"), std::string::npos) << screen;
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm-256color", 256, "the 256-colour palette's nearest colours"},

@@ -10,10 +10,29 @@ namespace {
 constexpr int longest_rewritten_gap = 8;  // unchanged cells written over rather than moved past
 constexpr int shortest_erased_run = 10;   // blanks erased with ECH rather than written
 
+// A terminfo string without its padding: "$<2>", "$<5*>", "$<1.5/>" are
+// delays for tputs to make, not bytes for the terminal. The terminals gor
+// meets today keep up without them (a pseudo-terminal has no baud rate).
+std::string without_padding(const char* value) {
+    std::string out;
+    for (const char* at = value; *at != 0; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            const char* end = at + 2;
+            while ((*end >= '0' && *end <= '9') || *end == '.' || *end == '*' || *end == '/') ++end;
+            if (*end == '>') {
+                at = end;
+                continue;
+            }
+        }
+        out += *at;
+    }
+    return out;
+}
+
 std::string capability(const char* name) {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+    return without_padding(value);
 }
 
 bool flag(const char* name) {
@@ -23,7 +42,7 @@ bool flag(const char* name) {
 std::string with_parameters(const std::string& format, int first, int second = 0) {
     if (format.empty()) return {};
     const char* value = tiparm(format.c_str(), first, second);
-    return value != nullptr ? value : "";
+    return value != nullptr ? without_padding(value) : "";
 }
 
 // Two SGR sequences as one: "\e[38;5;231m" and "\e[48;5;34m" make
