@@ -147,6 +147,34 @@ TEST(TerminalWithoutColours, ShowsTheTitleAndTheFormWithoutPaddingOnTheScreen) {
     EXPECT_EQ(terminal.exit_status(), 0);
 }
 
+// A terminal that cannot place its cursor cannot show the screen: gor says
+// so and does not start.
+TEST(TerminalWithoutCursorMoves, IsRefusedWithAReason) {
+    if (!terminfo_has("dumb")) GTEST_SKIP() << "no terminfo entry for dumb";
+    TmuxTerminal terminal(80, 25, {"TERM=dumb"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 1);
+    EXPECT_NE(terminal.capture_text().find("gor: the terminal \"dumb\" cannot move its cursor"), std::string::npos)
+        << terminal.capture_text();
+    EXPECT_FALSE(std::filesystem::exists(terminal.work_directory() / "gor.rep")) << "nothing started";
+}
+
+// A terminal without an alternate screen gets its screen cleared at the end,
+// so the form does not stay behind in the shell.
+TEST(TerminalWithoutAlternateScreen, IsLeftClearedAtTheEnd) {
+    if (!terminfo_has("ansi")) GTEST_SKIP() << "no terminfo entry for ansi";
+    TmuxTerminal terminal(80, 25, {"TERM=ansi"});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker));
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
+    const std::string screen = terminal.capture_text();
+    EXPECT_EQ(screen.find("Ч И С Л О"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Планета"), std::string::npos) << screen;
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm-256color", 256, "the 256-colour palette's nearest colours"},

@@ -274,12 +274,20 @@ void drain_input() {
     tcflush(terminal.input_fd, TCIFLUSH);
 }
 
+bool has_capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != 0;
+}
+
 void restore_terminal(bool terminal_alive) {
     if (!terminal.open) return;
     terminal.open = false;
     std::string out;
     writer.reset_colours(out);  // ncurses leaves the terminal in the colours it thinks it has
     if (terminal.mouse_reporting) out += "\x1b[?1006l\x1b[?1003l";  // SGR encoding off, motion tracking off
+    // Without an alternate screen the form would stay behind in the shell:
+    // the end has cleared the screen, and so does the terminal.
+    if (!has_capability("smcup")) out += writer_terminal.clear_sequence;
     write_sequence(out.c_str());
     curs_set(1);
     endwin();
@@ -388,6 +396,15 @@ bool terminal_open(char* error, std::size_t error_size) {
         return false;
     }
     terminal.open = true;
+    if (!has_capability("cup")) {
+        std::snprintf(error, error_size, "the terminal \"%s\" cannot move its cursor; gor needs a full-screen terminal",
+                      std::getenv("TERM") ? std::getenv("TERM") : "");
+        endwin();
+        delscreen(terminal.screen);
+        terminal.screen = nullptr;
+        terminal.open = false;
+        return false;
+    }
     raw();
     noecho();
     nonl();
