@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -249,6 +250,16 @@ TEST_F(DosSessionTest, TypedSessionGivesTheLinuxReportFileAndScreen) {
                                        << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
                                        << "[midi]\nmpu401=none\n[dos]\nems=false\n";
     const auto start = Clock::now();
+
+    // One virtual display at a time from these tests, also across test runs
+    // side by side: two Xvfb started at once can both take the same number.
+    const int display_lock = open("/tmp/gor-test-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(display_lock, 0);
+    ASSERT_EQ(flock(display_lock, LOCK_EX), 0);
+    struct LockRelease {
+        int fd;
+        ~LockRelease() { close(fd); }
+    } release{display_lock};
 
     // The X display: Xvfb picks a free number itself and writes it to the pipe.
     int pipe_fds[2];
