@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -288,19 +289,34 @@ TEST_F(DosSessionTest, TypedSessionGivesTheLinuxReportFileAndScreen) {
 
     // DOSBox in a window on that display: the Russian layout, then KEYRUN
     // running GOR.EXE; DOSBox quits when they end.
-    Child dosbox({"timeout", "-k", "2", std::to_string(dosbox_timeout_seconds), "dosbox", "-conf",
-                  (dir / "dosbox.conf").string(), "-noconsole", "-c", "mount c " + dir.string(), "-c", "c:", "-c",
-                  "keyb ru 866", "-c", "KEYRUN GOR.EXE", "-c", "exit"},
-                 {"DISPLAY=" + display_name, "HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11"},
-                 dir / "dosbox.log");
-    ASSERT_TRUE(dosbox.started());
+    auto start_dosbox = [&] {
+        return std::make_unique<Child>(
+            std::vector<std::string>{"timeout", "-k", "2", std::to_string(dosbox_timeout_seconds), "dosbox", "-conf",
+                                     (dir / "dosbox.conf").string(), "-noconsole", "-c", "mount c " + dir.string(),
+                                     "-c", "c:", "-c", "keyb ru 866", "-c", "KEYRUN GOR.EXE", "-c", "exit"},
+            std::vector<std::string>{"DISPLAY=" + display_name, "HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy",
+                                     "SDL_VIDEODRIVER=x11"},
+            dir / "dosbox.log");
+    };
+    std::unique_ptr<Child> dosbox = start_dosbox();
+    ASSERT_TRUE(dosbox->started());
 
     // The window names the program running in it: once it says GOR, the
-    // layout is loaded and GOR.EXE is reading the keyboard.
+    // layout is loaded and GOR.EXE is reading the keyboard. On a loaded
+    // machine SDL has been seen to miss the display once at start ("Can't
+    // init SDL"); DOSBox then ends at once, before GOR.EXE ran, and is
+    // started again, at most twice more.
     std::string window;
+    int dosbox_starts = 1;
     for (const auto deadline = Clock::now() + 15s; window.empty() && Clock::now() < deadline;) {
         display.xdotool({"search", "--name", "Program: +GOR"}, &window);
-        if (window.empty()) std::this_thread::sleep_for(50ms);
+        if (!window.empty()) break;
+        if (dosbox->wait_for_exit(0ms) && dosbox_starts < 3 &&
+            directory.read("dosbox.log").find("Can't init SDL") != std::string::npos) {
+            dosbox = start_dosbox();
+            ++dosbox_starts;
+        }
+        std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(window.empty()) << "no DOSBox window running GOR.EXE on " << display_name << "; DOSBox's log:\n"
                                  << directory.read("dosbox.log") << "Xvfb's:\n" << directory.read("xvfb.log");
@@ -310,8 +326,8 @@ TEST_F(DosSessionTest, TypedSessionGivesTheLinuxReportFileAndScreen) {
     for (const Key& key : session)
         ASSERT_TRUE(display.press(key)) << "xdotool failed on " << (key.xdotool ? key.xdotool : key.text);
     ASSERT_TRUE(display.press(escape));
-    ASSERT_TRUE(dosbox.wait_for_exit(std::chrono::seconds(dosbox_timeout_seconds + 5)));
-    EXPECT_EQ(dosbox.exit_status(), 0) << "DOSBox did not end by itself; its log:\n" << directory.read("dosbox.log");
+    ASSERT_TRUE(dosbox->wait_for_exit(std::chrono::seconds(dosbox_timeout_seconds + 5)));
+    EXPECT_EQ(dosbox->exit_status(), 0) << "DOSBox did not end by itself; its log:\n" << directory.read("dosbox.log");
     xvfb.stop();
     const auto end = Clock::now();
     const auto milliseconds = [](Clock::duration d) {
