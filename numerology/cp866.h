@@ -55,6 +55,24 @@ inline constexpr char32_t cp866_to_unicode[256] = {
 };
 // clang-format on
 
+// Writes the UTF-8 bytes of a code point of the Basic Multilingual Plane
+// (every glyph above is one) to out and returns their count, 1 to 3.
+constexpr int utf8_encode(char32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        out[0] = static_cast<char>(code_point);
+        return 1;
+    }
+    if (code_point < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code_point >> 6));
+        out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (code_point >> 12));
+    out[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 3;
+}
+
 // The code page 866 byte of a code point, or -1 when the code page has none.
 // Codes below 32 are taken as themselves: a control code in a text is meant
 // as that code, not as the picture the screen shows for it.

@@ -134,19 +134,7 @@ bool end_print_job(Stream& job) {
 // itself, as the printer takes it as a command (line feed above all).
 std::size_t put_utf8(char* out, std::uint8_t byte) {
     const char32_t code_point = byte < 0x20 ? byte : cp866_to_unicode[byte];
-    if (code_point < 0x80) {
-        out[0] = static_cast<char>(code_point);
-        return 1;
-    }
-    if (code_point < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (code_point >> 6));
-        out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (code_point >> 12));
-    out[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 3;
+    return static_cast<std::size_t>(utf8_encode(code_point, out));
 }
 
 // One print of a job, sent down the pipe at once; EPIPE (lp gone) fails the job.

@@ -16,16 +16,8 @@ namespace {
 std::deque<ScriptEvent> script;
 
 void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    char bytes[3];
+    out.append(bytes, static_cast<std::size_t>(utf8_encode(code_point, bytes)));
 }
 
 // Feeds the next scripted event into the PC, as one user action.

@@ -109,16 +109,8 @@ void print_screen() {
         for (int column = 0; column < 80; ++column) {
             const char32_t glyph =
                 cp866_to_unicode[mem_read_byte(colour_video_segment, static_cast<std::uint16_t>((row * 80 + column) * 2))];
-            if (glyph < 0x80) {
-                line += static_cast<char>(glyph);
-            } else if (glyph < 0x800) {
-                line += static_cast<char>(0xC0 | (glyph >> 6));
-                line += static_cast<char>(0x80 | (glyph & 0x3F));
-            } else {
-                line += static_cast<char>(0xE0 | (glyph >> 12));
-                line += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-                line += static_cast<char>(0x80 | (glyph & 0x3F));
-            }
+            char bytes[3];
+            line.append(bytes, static_cast<std::size_t>(utf8_encode(glyph, bytes)));
         }
         std::fprintf(stderr, "  |%s|\n", line.c_str());
     }
@@ -768,9 +760,8 @@ void trace_wait(const Event& event) {
     std::string utf8;
     for (const char byte : status) {
         const char32_t glyph = cp866_to_unicode[static_cast<std::uint8_t>(byte)];
-        if (glyph < 0x80) utf8 += static_cast<char>(glyph);
-        else if (glyph < 0x800) utf8 += {static_cast<char>(0xC0 | (glyph >> 6)), static_cast<char>(0x80 | (glyph & 0x3F))};
-        else utf8 += {static_cast<char>(0xE0 | (glyph >> 12)), static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)), static_cast<char>(0x80 | (glyph & 0x3F))};
+        char bytes[3];
+        utf8.append(bytes, static_cast<std::size_t>(utf8_encode(glyph, bytes)));
     }
     const Place at = focus();
     std::fprintf(stderr, "%s focus %d,%d,%d report %zu bytes %zu blocks | %s | next: %s %d%s %d,%d\n",
