@@ -35,7 +35,7 @@
 #include <ncurses.h>
 #include <term.h>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"
