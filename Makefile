@@ -10,6 +10,8 @@
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
 #                 (its report file is build/dos/GOR.REP)
+#   make format        lays out every tracked C++ source as .clang-format says
+#   make format-check  fails when a tracked C++ source is laid out otherwise
 #   make clean    removes every build folder the targets above make
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
@@ -17,7 +19,7 @@ BENCH_ROUNDS ?= 7
 # sanitizer build, the benchmarks' and the fuzzers' (tools/fuzz/run).
 BUILD_DIRS = build build-sanitize build-bench build-fuzz
 
-.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos format format-check
 
 run: deps build
 	./build/gor
@@ -54,6 +56,12 @@ dos: deps
 dos-run: deps-dos dos
 	dosbox -conf platform/dos/dosbox.conf -c "mount c $(CURDIR)/build/dos" -c "c:" \
 		-c "keyb ru 866" -c "GOR.EXE" -c "exit"
+
+format: deps-test
+	./tools/check-format --fix
+
+format-check: deps-test
+	./tools/check-format
 
 deps:
 	./tools/install-deps

@@ -35,8 +35,8 @@ void pc_port_log_clear();
 struct PcCursor {
     std::uint8_t first_line = 0;
     std::uint8_t last_line = 0;
-    bool visible = false;   // what the shape shows on a VGA
-    std::int16_t row = 0;   // on the displayed page
+    bool visible = false;  // what the shape shows on a VGA
+    std::int16_t row = 0;  // on the displayed page
     std::int16_t column = 0;
 };
 PcCursor pc_cursor();

@@ -163,7 +163,8 @@ std::string screen_golden_form(int page) {
         for (int column = 0; column < 80; ++column) {
             const std::uint8_t attribute = cell_attribute(row, column, page);
             auto found = letters.find(attribute);
-            if (found == letters.end()) found = letters.emplace(attribute, static_cast<char>('a' + letters.size())).first;
+            if (found == letters.end())
+                found = letters.emplace(attribute, static_cast<char>('a' + letters.size())).first;
             attributes += found->second;
         }
         attributes += '\n';
