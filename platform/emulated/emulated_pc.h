@@ -15,7 +15,6 @@
 void pc_power_on();
 
 // ---- CRT controller and cursor ---------------------------------------------
-std::uint8_t pc_crtc_register(std::uint8_t index);
 // The displayed part of video memory: the CRT controller's start address
 // (registers 12 and 13), in cells from B800:0000.
 std::uint16_t pc_display_start_cells();

@@ -74,10 +74,6 @@ void pc_port_log_clear() {
     port_log_count = 0;
 }
 
-std::uint8_t pc_crtc_register(std::uint8_t index) {
-    return index < crtc_register_count ? crtc.registers[index] : 0;
-}
-
 std::uint16_t pc_display_start_cells() {
     return static_cast<std::uint16_t>((crtc.registers[crtc_start_address_high] << 8) |
                                       crtc.registers[crtc_start_address_low]);
