@@ -1,6 +1,11 @@
 // The signals of a run on Linux. Handlers only note what arrived (a flag per
 // signal) and wake whoever waits; the waits act on it. A signal is never
 // lost: the flags are the record, the pipes only wake.
+//
+// A wait anywhere in the program (a child's output, a write that would block)
+// polls signals_wake_fd() beside what it waits on and gives up once
+// signals_ending(); the terminal front end then ends the run. Both come with
+// the library gor_signals, which the emulated PC links: nothing else is needed.
 #pragma once
 
 // True once a signal that ends the run has arrived.
