@@ -23,6 +23,7 @@ constexpr long watchdog_nanoseconds = 600'000'000;
 volatile sig_atomic_t ending_signal = 0;
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t stop_pending = 0;
+volatile sig_atomic_t continue_pending = 0;
 volatile sig_atomic_t watchdog_armed = 0;
 volatile sig_atomic_t restoring = 0;
 
@@ -92,6 +93,7 @@ void note_ending(int signal_number) {
 void note_other(int signal_number) {
     const int saved_errno = errno;
     if (signal_number == SIGWINCH || signal_number == SIGCONT) resize_pending = 1;
+    if (signal_number == SIGCONT) continue_pending = 1;
     if (signal_number == SIGTSTP) stop_pending = 1;
     wake(any_pipe[1]);
     errno = saved_errno;
@@ -127,9 +129,11 @@ int signals_any_fd() {
 }
 
 void signals_take_wake() {
-    unsigned char bytes[256];
-    while (any_pipe[0] >= 0 && ::read(any_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    // A storm of signals may write as fast as this reads: a bounded number
+    // of reads, and the flags say what came all the same.
+    unsigned char bytes[4096];
+    for (int round = 0; round < 32 && any_pipe[0] >= 0; ++round)
+        if (::read(any_pipe[0], bytes, sizeof bytes) <= 0) break;
 }
 
 int signals_ending_signal() {
@@ -139,6 +143,12 @@ int signals_ending_signal() {
 bool signals_take_resize() {
     if (!resize_pending) return false;
     resize_pending = 0;
+    return true;
+}
+
+bool signals_take_continue() {
+    if (!continue_pending) return false;
+    continue_pending = 0;
     return true;
 }
 
@@ -175,6 +185,21 @@ void signals_install(const SignalsRestore* restore) {
     for (const int signal_number : ending_signals) sigaddset(&noted, signal_number);
     for (const int signal_number : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&noted, signal_number);
     sigprocmask(SIG_UNBLOCK, &noted, nullptr);
+}
+
+void signals_stop_now() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    struct sigaction noted = {};
+    sigaction(SIGTSTP, &action, &noted);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &noted, nullptr);
+    stop_pending = 0;
 }
 
 void signals_die_by(int signal_number) {

@@ -38,8 +38,13 @@ int signals_any_fd();
 void signals_take_wake();
 // The signal that ends the run (the first that came), 0 when none.
 int signals_ending_signal();
-// Whether a window-size change (or a stop request) arrived since the last ask; clears it.
+// Whether a window-size change (SIGWINCH, SIGCONT), a stop request (SIGTSTP)
+// or a continue (SIGCONT) arrived since the last ask; clears it.
 bool signals_take_resize();
 bool signals_take_stop();
+bool signals_take_continue();
+// Stops the process as SIGTSTP's default would, and returns once it is
+// continued (at once where the kernel stops no orphaned process group).
+void signals_stop_now();
 // Ends the process by signal_number with its default action, now.
 [[noreturn]] void signals_die_by(int signal_number);
