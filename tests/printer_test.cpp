@@ -24,6 +24,7 @@
 #include "app/viewer.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
 #include "tests/support/scripted_pc.h"
 
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN);  // as the front end has it
         script_reset(true);
+        pc_set_printer(lp_printer());
         form_state = FormState{};
         form_state.report_file = stream_create("gor.rep");
         ASSERT_NE(form_state.report_file, nullptr);
@@ -77,6 +79,7 @@ protected:
         saved_path_ = path != nullptr ? path : "";
     }
     void TearDown() override {
+        pc_set_printer(nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         if (form_state.report_file != nullptr) stream_close(form_state.report_file);
         form_state.report_file = nullptr;

@@ -17,6 +17,7 @@
 #include "app/viewer.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
 #include "tests/support/scripted_pc.h"
 
@@ -275,11 +276,7 @@ TEST_F(ReportFailureTest, AReportFileThatWasNotCreated) {
 }
 
 TEST_F(ReportFailureTest, AFullDisk) {
-    stream_close(form_state.report_file);
-    std::filesystem::remove("gor.rep");
-    std::filesystem::create_symlink("/dev/full", "gor.rep");
-    form_state.report_file = stream_create("gor.rep");
-    ASSERT_NE(form_state.report_file, nullptr);
+    FullDisk disk;
     fill_form();
     expect_warning_until_next_key();
     EXPECT_EQ(stream_close(form_state.report_file), -1);
@@ -309,6 +306,7 @@ class ReportWithPrinterTest : public ReportTest {
 protected:
     void SetUp() override {
         ReportTest::SetUp();
+        pc_set_printer(lp_printer());
         signal(SIGPIPE, SIG_IGN);
         const std::filesystem::path bin = directory.path() / "bin";
         std::filesystem::create_directory(bin);
@@ -319,6 +317,7 @@ protected:
         setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
     }
     void TearDown() override {
+        pc_set_printer(nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         ReportTest::TearDown();
     }
