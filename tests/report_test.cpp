@@ -336,4 +336,37 @@ TEST_F(ReportWithPrinterTest, AfterAPrintedReportTheFileHoldsNoHeader) {
         << "the file's first report is a block, starting with two line ends";
 }
 
+// A full disk at the first F10: that report, header and all, waits in the
+// stream; a report printed meanwhile still carries the header, and once the
+// disk has room the file holds its first report whole, then the later one,
+// with the header once.
+TEST_F(ReportWithPrinterTest, AReportWaitingForRoomKeepsTheHeaderForTheFileAndThePrinter) {
+    fill_form();
+    const std::filesystem::path jobs = directory.path() / "jobs";
+    std::filesystem::create_directory(jobs);
+    // lp is a program of its own, with a disk of its own.
+    std::ofstream(directory.path() / "bin" / "lp") << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
+    {
+        FullDisk disk;
+        view_and_file(vulcan, main_heading);
+        EXPECT_TRUE(report_warning_shown());
+        EXPECT_EQ(directory.read("gor.rep"), "");
+        script_extended(f9);
+        script_key(' ');
+        script_key(esc);
+        EXPECT_NO_THROW(show_planet(form_state.header_printed, vulcan, main_heading));
+        EXPECT_FALSE(report_warning_shown());
+        EXPECT_TRUE(directory.read("jobs/job").starts_with("\n" + std::string(30, ' ') + "Ш К О Л А"))
+            << "the header has reached no destination yet: the printed report carries it";
+    }
+    view_and_file(saturn, birth_heading);
+    EXPECT_FALSE(report_warning_shown()) << "there is room again";
+    const std::string file = closed_report();
+    const std::string header_start = "\r\n" + std::string(30, ' ') + cp866_bytes("Ш К О Л А");
+    EXPECT_TRUE(file.starts_with(header_start));
+    EXPECT_EQ(file.find(header_start, 1), std::string::npos) << "one header in the file";
+    EXPECT_TRUE(file.ends_with(file_block(cp866_bytes("Главная планета"), vulcan) +
+                               file_block(cp866_bytes("Вpемя pождения"), saturn)));
+}
+
 }  // namespace
