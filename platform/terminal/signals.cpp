@@ -93,8 +93,16 @@ void note_ending(int signal_number) {
 void note_other(int signal_number) {
     const int saved_errno = errno;
     if (signal_number == SIGWINCH || signal_number == SIGCONT) resize_pending = 1;
-    if (signal_number == SIGCONT) continue_pending = 1;
-    if (signal_number == SIGTSTP) stop_pending = 1;
+    // As the kernel does: a continue drops a stop not yet made, a stop a
+    // continue not yet seen.
+    if (signal_number == SIGCONT) {
+        continue_pending = 1;
+        stop_pending = 0;
+    }
+    if (signal_number == SIGTSTP) {
+        stop_pending = 1;
+        continue_pending = 0;
+    }
     wake(any_pipe[1]);
     errno = saved_errno;
 }
@@ -155,6 +163,7 @@ bool signals_take_continue() {
 bool signals_take_stop() {
     if (!stop_pending) return false;
     stop_pending = 0;
+    continue_pending = 0;
     return true;
 }
 
@@ -197,7 +206,9 @@ void signals_stop_now() {
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(SIGTSTP);
+    // A continue that came while the terminal was being given back has
+    // overtaken the stop: there is nothing to stop for.
+    if (!continue_pending) raise(SIGTSTP);
     sigaction(SIGTSTP, &noted, nullptr);
     stop_pending = 0;
 }

@@ -44,7 +44,8 @@ bool signals_take_resize();
 bool signals_take_stop();
 bool signals_take_continue();
 // Stops the process as SIGTSTP's default would, and returns once it is
-// continued (at once where the kernel stops no orphaned process group).
+// continued (at once where the kernel stops no orphaned process group, or
+// when a SIGCONT has come since the stop was taken).
 void signals_stop_now();
 // Ends the process by signal_number with its default action, now.
 [[noreturn]] void signals_die_by(int signal_number);

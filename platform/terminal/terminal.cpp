@@ -351,15 +351,18 @@ bool terminal_reports_mouse() {
 }
 
 // Reads what the terminal sent after the mouse was switched off, so that no
-// late report reaches the shell as text.
-void drain_input() {
-    unsigned char discard[512];
+// late report reaches the shell as text. At the end it is discarded; before
+// a stop it is decoded, so that keys typed ahead are kept for the program.
+void drain_input(bool keep) {
+    unsigned char bytes[512];
     for (int rounds = 0; rounds < 20 && !signals_ending(); ++rounds) {
         struct pollfd input[2] = {{terminal.input_fd, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
         if (poll(input, 2, 20) <= 0 || (input[0].revents & POLLIN) == 0) break;
-        if (::read(terminal.input_fd, discard, sizeof discard) <= 0) break;
+        const ssize_t count = ::read(terminal.input_fd, bytes, sizeof bytes);
+        if (count <= 0) break;
+        if (keep) input_decoder_feed(terminal.decoder, bytes, static_cast<std::size_t>(count), event_to_pc, nullptr);
     }
-    tcflush(terminal.input_fd, TCIFLUSH);
+    if (!keep) tcflush(terminal.input_fd, TCIFLUSH);
 }
 
 // Gives the terminal back: the colours, mouse reporting off, the screen
@@ -367,14 +370,14 @@ void drain_input() {
 // behind), the keypad in its normal mode, the cursor shown, the alternate
 // screen left, and the modes as found. Leaving, it sends only what the
 // terminal takes at once and does not wait for the mouse's last reports.
-void give_terminal_back(bool leaving, bool drain) {
+void give_terminal_back(bool leaving, bool drain, bool keep_input = false) {
     std::string out;
     writer.reset_colours(out);  // the terminal keeps the colours last set
     out += terminal.end_sequence;
     send_text(out, leaving);
     writer.set_cursor_shown(true);
+    if (drain && !leaving && terminal.mouse_reporting && !terminal.gone) drain_input(keep_input);
     tcsetattr(terminal.output_fd, TCSANOW, &terminal.shell_modes);
-    if (drain && !leaving && terminal.mouse_reporting && !terminal.gone) drain_input();
 }
 
 // Takes the terminal: its modes, the alternate screen, the keypad in the mode
@@ -405,7 +408,7 @@ void restore_terminal(bool leaving, bool drain) {
 // A stop asked for (SIGTSTP): the terminal given back, stopped, and on
 // continuing taken again and drawn whole.
 void stop_here() {
-    give_terminal_back(false, true);
+    give_terminal_back(false, true, true);
     if (signals_ending()) leave_by_signal(signals_ending_signal(), true);
     signals_stop_now();
     signals_take_continue();
