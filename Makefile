@@ -10,10 +10,14 @@
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
 #                 (its report file is build/dos/GOR.REP)
+#   make clean    removes every build folder the targets above make
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
+# Every build folder made here: the normal build (with build/dos), the
+# sanitizer build, the benchmarks' and the fuzzers' (tools/fuzz/run).
+BUILD_DIRS = build build-sanitize build-bench build-fuzz
 
-.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos
 
 run: deps build
 	./build/gor
@@ -65,4 +69,4 @@ deps-dos:
 	./tools/install-deps dos
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf $(BUILD_DIRS)

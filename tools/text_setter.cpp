@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 // libhyphen keeps a few bytes of every dictionary it loads until exit; a build
 // with the leak sanitizer must not fail on them, neither when the setter runs

@@ -23,7 +23,7 @@
 #include "app/form_state.h"
 #include "app/report.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/dos/dos.h"
