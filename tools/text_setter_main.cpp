@@ -95,13 +95,15 @@ std::string line_list(const std::vector<int>& lines) {
     return text.str();
 }
 
+std::string lines_of(std::size_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+
 // The report under the set lines: each paragraph's lines, the lines with
 // doubled gaps, and the count of faults.
 void print_report(const text_setter::SetText& set, std::size_t faults) {
     const Figures figures = figures_of(set);
     for (const auto& paragraph : set.paragraphs) {
         std::cout << "paragraph at line " << paragraph.source_line << ": body lines " << paragraph.first_line + 1
-                  << "-" << paragraph.first_line + paragraph.lines << ", " << paragraph.lines << " lines";
+                  << "-" << paragraph.first_line + paragraph.lines << ", " << lines_of(paragraph.lines);
         if (!paragraph.lawful)
             std::cout << ", breaks a rule\n";
         else
@@ -110,9 +112,9 @@ void print_report(const text_setter::SetText& set, std::size_t faults) {
     }
     std::cout << "doubled gaps: " << figures.doubled.size() << " of " << figures.justified << " justified lines"
               << line_list(figures.doubled) << "\n";
-    std::cout << "most gaps doubled: " << figures.most_doubled.size() << " lines" << line_list(figures.most_doubled)
+    std::cout << "most gaps doubled: " << lines_of(figures.most_doubled.size()) << line_list(figures.most_doubled)
               << "\n";
-    std::cout << "hyphens: " << figures.hyphens << " lines\n";
+    std::cout << "hyphens: " << lines_of(static_cast<std::size_t>(figures.hyphens)) << "\n";
     std::cout << "faults: " << faults << (faults > 0 ? " (named above)" : "") << "\n";
     std::cout << "the paragraphs can take " << figures.fewest << ".." << figures.most << " lines\n";
 }
