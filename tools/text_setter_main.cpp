@@ -155,9 +155,9 @@ bool set_file(const std::string& source_path, const Options& options, const text
         result.errors.push_back(std::to_string(count) + " body lines, wanted " + std::to_string(wanted) + " (" +
                                 (count > wanted ? "shorten" : "lengthen") + " the text by " +
                                 std::to_string(count > wanted ? count - wanted : wanted - count) +
-                                (count - wanted == 1 || wanted - count == 1 ? " line" : " lines") +
-                                "; its paragraphs can take " + std::to_string(figures.fewest) + ".." +
-                                std::to_string(figures.most) + ")");
+                                (count - wanted == 1 || wanted - count == 1 ? " line)" : " lines)"));
+        result.errors.push_back("its paragraphs can take " + std::to_string(figures.fewest) + ".." +
+                                std::to_string(figures.most) + " lines within the rules");
     }
     if (paragraphs.empty()) result.errors.push_back("no paragraphs");
     std::cout.flush();
