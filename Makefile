@@ -10,10 +10,14 @@
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
 #                 (its report file is build/dos/GOR.REP)
+#   make web      builds the page: the same program in WebAssembly, static
+#                 files in build/web
+#   make web-run  builds the page and serves it on 127.0.0.1 (WEB_PORT, 8080)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
+WEB_PORT ?= 8080
 
-.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos
+.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos web web-run deps-web
 
 run: deps build
 	./build/gor
@@ -51,6 +55,14 @@ dos-run: deps-dos dos
 	dosbox -conf platform/dos/dosbox.conf -c "mount c $(CURDIR)/build/dos" -c "c:" \
 		-c "keyb ru 866" -c "GOR.EXE" -c "exit"
 
+web: deps-web
+	cmake -S . -B build
+	cmake --build build -j $(JOBS) --target gor_web
+
+web-run: web
+	@echo "gor in a web browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
 deps:
 	./tools/install-deps
 
@@ -59,6 +71,9 @@ deps-test:
 
 deps-dos:
 	./tools/install-deps dos
+
+deps-web:
+	./tools/install-deps web
 
 clean:
 	rm -rf build build-sanitize build-fuzz
