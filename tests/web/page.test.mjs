@@ -247,3 +247,169 @@ test('a phone: the whole screen and the on-screen keys in its width, taps on the
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+// The CGA's sixteen colours as a VGA shows them in text mode.
+const CGA = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85],
+  [255, 255, 255],
+];
+
+// The 640x400 pixels that the cells make in the page's font and the CGA colours.
+function expectedPixels(cells, font) {
+  const pixels = new Uint8Array(640 * 400 * 4);
+  for (let cell = 0; cell < 2000; ++cell) {
+    const [character, attribute] = [cells[cell * 2], cells[cell * 2 + 1]];
+    for (let line = 0; line < 16; ++line) {
+      for (let x = 0; x < 8; ++x) {
+        const lit = font[character * 16 + line] & (0x80 >> x);
+        const colour = CGA[lit ? attribute & 15 : (attribute >> 4) & 7];
+        const at = (((Math.floor(cell / 80) * 16 + line) * 640) + (cell % 80) * 8 + x) * 4;
+        pixels.set([...colour, 255], at);
+      }
+    }
+  }
+  return pixels;
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+test('the screen is drawn cell by cell in the CGA colours with the page\'s font, the cursor as its shape says', async () => {
+  const font = readFileSync(path.join(SITE_DIR, 'cp866-vga16.bin'));
+  const page = await openPage(browser, site);
+  const compare = async (where) => {
+    const {cells} = await snapshot(page);
+    const actual = await canvasPixels(page);
+    const expected = expectedPixels(cells, font);
+    for (let i = 0; i < expected.length; i += 4) {
+      if (actual[i] === expected[i] && actual[i + 1] === expected[i + 1] && actual[i + 2] === expected[i + 2]) continue;
+      const pixel = i / 4;
+      assert.fail(`${where}: pixel ${pixel % 640},${Math.floor(pixel / 640)} is ${actual.slice(i, i + 3)}, ` +
+                  `not ${expected.slice(i, i + 3)}`);
+    }
+  };
+  const cursorBox = () => page.evaluate(() => {
+    const cursor = document.getElementById('cursor');
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const box = cursor.getBoundingClientRect();
+    return {hidden: cursor.hidden, animation: getComputedStyle(cursor).animationName,
+            left: (box.left - screen.left) / screen.width * 640, top: (box.top - screen.top) / screen.height * 400,
+            height: box.height / screen.height * 400};
+  });
+  await compare('the title screen');
+  assert.equal((await cursorBox()).hidden, true, 'shape 9,0 hides the cursor');
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await compare('the form with a name');
+  // Shape 5,7 of the CGA's eight lines: lines 10 to 15 of the VGA's sixteen, after "Иван".
+  const cursor = await cursorBox();
+  assert.deepEqual({...cursor, left: Math.round(cursor.left), top: Math.round(cursor.top), height: Math.round(cursor.height)},
+                   {hidden: false, animation: 'blink', left: 13 * 8, top: 3 * 16 + 10, height: 6});
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+  await compare('a planet\'s text');
+  assert.equal((await cursorBox()).hidden, true, 'no cursor outside the name fields');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The accessibility tree as the DevTools protocol gives it: the text of the
+// node of a DOM element and what it holds.
+async function accessible(page, selector) {
+  const {root} = await page.cdp.send('DOM.getDocument', {depth: 0});
+  const {nodeId} = await page.cdp.send('DOM.querySelector', {nodeId: root.nodeId, selector});
+  const {nodes} = await page.cdp.send('Accessibility.getPartialAXTree', {nodeId, fetchRelatives: false});
+  const node = nodes.find((candidate) => !candidate.ignored) || nodes[0];
+  const {nodes: all} = await page.cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(all.map((candidate) => [candidate.nodeId, candidate]));
+  const texts = [];
+  const walk = (id) => {
+    const current = byId.get(id);
+    if (!current) return;
+    if (current.role?.value === 'StaticText') texts.push(current.name?.value || '');
+    for (const child of current.childIds || []) walk(child);
+  };
+  walk(node.nodeId);
+  const property = (name) => node.properties?.find((candidate) => candidate.name === name)?.value?.value;
+  return {role: node.role?.value, name: node.name?.value || '', description: node.description?.value || '',
+          live: property('live'), focused: property('focused') === true, text: texts.join('\n')};
+}
+
+test('what a screen reader is told after each key: the focused element, the status line, the screen\'s text', async () => {
+  const page = await openPage(browser, site);
+  await page.cdp.send('Accessibility.enable');
+  const status = await accessible(page, '#status-live');
+  assert.equal(status.live, 'polite');
+  assert.match(status.text, /Нажмите любую клавишу/);
+  const steps = [
+    [() => press(page, 'Enter'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => typeText(page, 'Иван'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'Enter'), 'Отчество: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'ArrowUp'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowLeft'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+  ];
+  for (const [step, focusText, statusText] of steps) {
+    await step();
+    const focus = await accessible(page, '#focus-live');
+    assert.equal(focus.live, 'polite');
+    assert.ok(focus.text.startsWith(focusText), `the focus is announced as "${focusText}", not "${focus.text}"`);
+    assert.equal((await accessible(page, '#status-live')).text, statusText);
+    const screen = await accessible(page, '#input');
+    assert.ok(screen.focused, 'the screen keeps the focus');
+    assert.match(screen.name, /Экран программы gor/);
+    assert.ok(screen.description.startsWith(focusText), `the focused screen describes "${focusText}"`);
+  }
+  const text = await accessible(page, '#screen-text');
+  assert.match(text.text, /Х а p а к т е p и с т и к а|Хаpактеpистика планеты/);
+  assert.match(text.text, /Иван/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('everything comes from the page\'s own origin under its policy; nothing is stored; offline once visited', async () => {
+  const page = await browser.newPage();
+  const requested = [];
+  const violations = [];
+  page.on('request', (request) => requested.push(request.url()));
+  await page.evaluateOnNewDocument(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
+  });
+  await page.goto(site.url, {waitUntil: 'load'});
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  page.cdp = await page.createCDPSession();
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'Escape');
+  violations.push(...await page.evaluate(() => window.violations));
+  assert.deepEqual(violations, []);
+  for (const url of requested) assert.ok(url.startsWith(site.url), url);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+  assert.match(policy, /default-src 'none'/);
+  assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+  assert.deepEqual(await page.cookies(), []);
+  assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]), [0, 0, '']);
+  // The service worker keeps the page: it starts without the network.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload({waitUntil: 'load'});
+  await page.setOfflineMode(true);
+  await page.reload({waitUntil: 'load'});
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  await page.setOfflineMode(false);
+  await page.close();
+});
