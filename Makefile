@@ -22,16 +22,18 @@ WEB_PORT ?= 8080
 run: deps build
 	./build/gor
 
+# The test command builds the tests, which need GoogleTest; a build that
+# left them out (GoogleTest missing) fails it instead of passing with none.
 test: deps-test
-	cmake -S . -B build -DGOR_WERROR=ON
+	cmake -S . -B build -DGOR_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-sanitize -DGOR_WERROR=ON -DGOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake -S . -B build-sanitize -DGOR_WERROR=ON -DGOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=0 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
 
 fuzz: deps-test
@@ -43,6 +45,8 @@ bench: deps-test
 	./build-bench/bench/inprocess_bench
 	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
 
+# Needs only what "make deps" installs: without GoogleTest the tests are
+# left out of the build.
 build:
 	cmake -S . -B build
 	cmake --build build -j $(JOBS) --target gor
