@@ -5,7 +5,8 @@
 #               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
 #   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
 #               for FUZZ_SECONDS (60 by default)
-#   make bench  builds a Release gor and runs the benchmarks of bench/
+#   make bench  builds a Release gor and runs the benchmarks of bench/, the
+#               page's in headless Chromium too
 #               (not part of make test)
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
@@ -44,6 +45,8 @@ bench: deps-test
 	cmake --build build-bench -j $(JOBS) --target bench_all
 	./build-bench/bench/inprocess_bench
 	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
+	$(MAKE) --no-print-directory web
+	node bench/web_bench.mjs build/web $(BENCH_ROUNDS)
 
 # Needs only what "make deps" installs: without GoogleTest the tests are
 # left out of the build.

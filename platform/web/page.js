@@ -561,6 +561,7 @@
       waiting: wake !== null,
     }),
     report: () => Array.from(reportBytes()),
+    memoryBytes: () => (program ? program.HEAPU8.length : 0),
     ready: null,
   };
   window.gorPage.ready = boot().catch((error) => {
