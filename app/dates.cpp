@@ -8,6 +8,7 @@
 #include "app/status.h"
 #include "platform/cp866.h"
 #include "numerology/planets.h"
+#include "platform/pc.h"
 #include "screen/number.h"
 #include "screen/vid.h"
 
@@ -46,15 +47,23 @@ std::uint8_t edit_field(std::int16_t column, std::int16_t width, std::int16_t& v
                        &value, &real_scratch);
 }
 
+// A refused edit that an extended key ended left the key's scan code in the
+// console's push-back slot. The field is edited again, not left, so the scan
+// code is taken here: the next edit would read it as a typed character
+// (Alt+N's 49 as "1", Ctrl+PgUp's 132 as "Д").
+void drop_ending_key(std::uint8_t key) {
+    if (key == 0) console_read_key();
+}
+
 // Edits a two-cell field again and again, with its warning, until the value
 // is at most the limit.
 std::uint8_t edit_limited(std::int16_t column, std::int16_t& value, std::int16_t limit, const char* warning) {
-    std::uint8_t key = 0;
-    do {
-        key = edit_field(column, date_digits, value);
-        if (value > limit) show_warning(warning);
-    } while (value > limit);
-    return key;
+    for (;;) {
+        const std::uint8_t key = edit_field(column, date_digits, value);
+        if (value <= limit) return key;
+        show_warning(warning);
+        drop_ending_key(key);
+    }
 }
 
 bool is_confirmation_key(std::uint8_t key) {
@@ -92,6 +101,7 @@ std::uint8_t edit_year(std::int16_t& focus_col, std::int16_t& focus_width) {
         } else {
             return key;
         }
+        drop_ending_key(key);
     }
 }
 

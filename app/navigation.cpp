@@ -66,10 +66,14 @@ std::uint8_t name_field_turn() {
 // A box with no planet yet shows nothing and reads no key of its own: the
 // box keeps its highlight and the key read here moves the focus, so the form
 // never opens the same empty box over and over. Characters other than Esc
-// leave the focus where it is (a Latin "H" is no Up arrow).
+// leave the focus where it is (a Latin "H" is no Up arrow), and so does an
+// extended key whose scan code is 27, which is not Esc.
 std::uint8_t empty_box_key() {
     const std::uint8_t key = get_key();
-    if (key == 0) return console_read_key();
+    if (key == 0) {
+        const std::uint8_t scan = console_read_key();
+        return scan == key_escape ? 0 : scan;
+    }
     return key == key_escape ? key_escape : 0;
 }
 
@@ -194,7 +198,10 @@ void run_form() {
             case Element::birth_box: move_from_birth_box(key); break;
         }
         if (element == Element::name_field) update_main_planet();
-        // An extended key whose scan code is 27 is not Esc.
+        // Esc, the character 27, ends the loop from every element. An
+        // extended key whose scan code is 27 (Alt+]) is not Esc: no editor
+        // hands it back as 27, and a date field's scan code read above is
+        // marked extended.
         if (key == key_escape && !extended) return;
     }
 }

@@ -53,7 +53,8 @@ void end_warning() {
 
 // The scan code of an extended key either moves the window, leaves the
 // viewer at once (the form acts on it), or sends a report; a character does
-// nothing but the redraw, and Esc ends the viewing after it.
+// nothing but the redraw, and Esc ends the viewing after it. Esc is the
+// character 27 only, as everywhere in the form.
 std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, const char* heading) {
     if (number <= 0) return no_planet_key;
     const PlanetIndex planet = planet_index(number);
@@ -69,8 +70,10 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
         if (warning_shown) end_warning();
         warning_shown = false;
         if (key == 0) {
-            key = console_read_key();
-            switch (key) {
+            // The scan code is no key byte of its own: an extended key whose
+            // scan code is 27 (Alt+]) is not Esc and does not end the viewing.
+            const std::uint8_t scan = console_read_key();
+            switch (scan) {
                 case scan_up:
                     if (offset == 0) return scan_up;
                     --offset;
@@ -87,7 +90,7 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
                     break;
                 case scan_left:
                 case scan_right:
-                case scan_extended_13: return key;
+                case scan_extended_13: return scan;
                 case scan_f9:
                     key = print_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();
