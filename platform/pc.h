@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "pc_memory.h"  // mem_read_byte, mem_write_byte, mem_read_word, mem_write_word
+#include "platform/scan.h"  // scan_integer and the reading of a real, alike on every target
 
 // ---- Real-mode memory (pc_memory.h) ----------------------------------------
 // std::uint8_t  mem_read_byte(std::uint16_t segment, std::uint16_t offset);
@@ -102,7 +103,8 @@ int stream_flush(Stream* stream);
 int stream_close(Stream* stream);
 
 // ---- Formatted scan --------------------------------------------------------
-// sscanf(text, " %d"): false, and value untouched, when no number is found.
-bool scan_integer(const char* text, std::int16_t& value);
+// sscanf(text, " %d"): scan_integer, the same on every target (scan.h).
 // sscanf(text, " %f"): false, and value untouched, when no number is found.
+// The number is read by scan_real_text (scan.h); its conversion to a float is
+// the target's own.
 bool scan_real(const char* text, float& value);
