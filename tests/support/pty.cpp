@@ -200,8 +200,8 @@ std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
     return got;
 }
 
-std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_until_quiet(
-    std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_until_quiet(std::chrono::milliseconds quiet,
+                                                                                  std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<std::chrono::steady_clock::time_point> last;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -269,7 +269,8 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     const std::filesystem::path root = pattern;
     std::ofstream(root / "bytes", std::ios::binary) << output;
     std::ofstream(root / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
-    const std::string tmux = "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
+    const std::string tmux =
+        "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
     const std::string run = "cat " + quoted((root / "bytes").string()) + "; touch " + quoted((root / "done").string()) +
                             "; exec sleep 1000";
     command_output(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +

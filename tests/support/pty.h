@@ -55,7 +55,7 @@ public:
     // Reads until nothing has come for quiet (or the time is up); when the
     // last bytes came, or nothing when none came.
     std::optional<std::chrono::steady_clock::time_point> read_until_quiet(std::chrono::milliseconds quiet,
-                                                                         std::chrono::milliseconds timeout);
+                                                                          std::chrono::milliseconds timeout);
     const std::string& output() const { return output_; }
     void clear_output() { output_.clear(); }
     void resize(int columns, int rows);
