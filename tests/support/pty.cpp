@@ -2,6 +2,8 @@
 // terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
+#include "tests/support/shell.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -69,26 +71,6 @@ namespace {
 bool same_modes(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string command_output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-    return output;
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
 }
 
 }  // namespace
@@ -234,6 +216,10 @@ int PtyProcess::wait(std::chrono::milliseconds timeout, bool reading) {
             reaped_ = true;
             cpu_ms_ = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+            // What it wrote just before it ended is still in the terminal.
+            if (reading)
+                while (read_some(std::chrono::milliseconds(0))) {
+                }
             return status;
         }
         if (std::chrono::steady_clock::now() >= deadline) return -1;
@@ -270,22 +256,22 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     std::ofstream(root / "bytes", std::ios::binary) << output;
     std::ofstream(root / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
     const std::string tmux =
-        "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
-    const std::string run = "cat " + quoted((root / "bytes").string()) + "; touch " + quoted((root / "done").string()) +
-                            "; exec sleep 1000";
-    command_output(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-                   quoted(run) + " 2>/dev/null");
+        "tmux -L " + shell_quoted(root.filename().string()) + " -f " + shell_quoted((root / "tmux.conf").string());
+    const std::string run = "cat " + shell_quoted((root / "bytes").string()) + "; touch " +
+                            shell_quoted((root / "done").string()) + "; exec sleep 1000";
+    run_command(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                shell_quoted(run) + " 2>/dev/null");
     for (int round = 0; round < 500 && !std::filesystem::exists(root / "done"); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // tmux reads the pane on its own time: the same picture twice is the end.
     std::string text, previous;
     for (int round = 0; round < 100; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        text = command_output(tmux + " capture-pane -p -t 0 2>/dev/null");
+        text = run_command(tmux + " capture-pane -p -t 0 2>/dev/null");
         if (round > 0 && text == previous) break;
         previous = text;
     }
-    command_output(tmux + " kill-server 2>/dev/null");
+    run_command(tmux + " kill-server 2>/dev/null");
     std::filesystem::remove_all(root);
     std::vector<std::string> screen;
     std::istringstream lines(text);
