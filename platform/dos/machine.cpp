@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint8_t iret_opcode = 0xCF;
 constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
 
-constexpr std::uint16_t bios_active_page = 0x0062;
-constexpr std::uint16_t bios_screen_rows_minus_one = 0x0084;
 constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
 
 struct PushBackSlot {

@@ -23,7 +23,7 @@
 #include "app/form_state.h"
 #include "app/report.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/dos/dos.h"
@@ -423,7 +423,7 @@ void check_frames() {
 
 void check_cursor() {
     vid_cursor_shape(9, 0);
-    check_equal("cursor.hidden.bios.word", 0x0900, mem_read_word(bios_data_segment, 0x60));
+    check_equal("cursor.hidden.bios.word", 0x0900, mem_read_word(bios_data_segment, bios_cursor_type));
     check_equal("cursor.hidden.bios.answer", 0x0900, bios_cursor(0).cx);
     vid_cursor_shape(5, 7);
     check_equal("cursor.shown.bios.answer", 0x0507, bios_cursor(0).cx);

@@ -234,6 +234,9 @@ slot_free:
     xor %si, %si
     mov $2000, %cx
     rep movsw
+    /* The BIOS data area's words, by the offsets of platform/pc.h, which
+       assembly cannot include: bios_cursor_type, bios_cursor_positions
+       (page 0), bios_page_offset. */
     mov $0x40, %ax
     mov %ax, %ds
     mov 0x60, %ax
