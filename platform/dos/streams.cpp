@@ -1,5 +1,6 @@
 // DOS streams: the report file through DOS handles, in text mode (each LF
-// written goes out as CR LF) with a buffer of its own; the printer as DOS
+// written goes out as CR LF) with a buffer of its own, its previous contents
+// kept as .BAK before it is emptied; the printer as DOS
 // handle 4, the standard printer device, open for the whole run, where it
 // leads to a printer (IOCTL says what it is); the formatted print of the
 // conversions the system uses; and the formatted scans of a text.
@@ -243,9 +244,43 @@ void dos_print_failure_seen() {
 
 // ---- Streams ---------------------------------------------------------------
 
+namespace {
+
+// The previous contents of a file about to be created or emptied, kept under
+// the name with the extension .BAK (an older one goes): only a file with
+// something in it. False when there is something to keep and it could not
+// be kept.
+bool keep_previous(const char* name) {
+    const int handle = dos_open_for_reading(name);
+    if (handle < 0) return true;  // nothing there
+    char first = 0;
+    const int read = dos_read(static_cast<std::uint16_t>(handle), &first, 1);
+    dos_close(static_cast<std::uint16_t>(handle));
+    if (read <= 0) return true;  // empty: nothing to keep
+    char backup[80];
+    std::size_t stem = 0;
+    std::size_t dot = 0;
+    for (; name[stem] != 0; ++stem) {
+        if (name[stem] == '.') dot = stem;
+        if (name[stem] == '\\' || name[stem] == ':') dot = 0;
+    }
+    if (dot != 0) stem = dot;
+    if (stem + 5 > sizeof backup) return false;
+    for (std::size_t i = 0; i < stem; ++i) backup[i] = name[i];
+    const char extension[] = ".BAK";
+    for (std::size_t i = 0; i < sizeof extension; ++i) backup[stem + i] = extension[i];
+    dos_delete(backup);
+    return dos_rename(name, backup);
+}
+
+}  // namespace
+
+// A file whose previous contents could not be kept is left as it is: no
+// stream, so that nothing is lost.
 Stream* stream_create(const char* name) {
     for (Stream& stream : files) {
         if (stream.open) continue;
+        if (!keep_previous(name)) return nullptr;
         const int handle = dos_create(name);
         if (handle < 0) return nullptr;
         stream = Stream{};

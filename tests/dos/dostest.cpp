@@ -566,6 +566,36 @@ void check_mouse() {
     check_equal("get_key.with.mouse", 'q', get_key());
 }
 
+// INT 21h AH=39h, Create Directory.
+bool make_directory(const char* name) {
+    DosRegisters registers;
+    registers.ax = 0x3900;
+    registers.dx = dos_offset(name);
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// A file created again keeps what it held as .BAK, replacing an older one;
+// an empty one is not kept; when the .BAK cannot be replaced (here it is a
+// directory), the file is left as it is and there is no stream.
+void check_backup() {
+    check("backup.write", write_file("KEEP.REP", "old\r\n", 5));
+    check("backup.older", write_file("KEEP.BAK", "older\r\n", 7));
+    Stream* stream = stream_create("KEEP.REP");
+    check("backup.stream", stream != nullptr);
+    check_equal("backup.emptied.close", 0, stream_close(stream));
+    check_equal("backup.emptied", 0, read_file("KEEP.REP"));
+    check_equal("backup.kept", 5, read_file("KEEP.BAK"));
+    check("backup.kept.bytes", same_bytes(file_bytes, "old\r\n", 5));
+    stream = stream_create("KEEP.REP");  // empty now: nothing to keep
+    check_equal("backup.empty.close", 0, stream_close(stream));
+    check_equal("backup.empty.not.kept", 5, read_file("KEEP.BAK"));
+
+    check("backup.blocked.write", write_file("LOCK.REP", "keep me\r\n", 9));
+    check("backup.blocked.directory", make_directory("LOCK.BAK"));
+    check("backup.blocked.no.stream", stream_create("LOCK.REP") == nullptr);
+    check_equal("backup.blocked.left", 9, read_file("LOCK.REP"));
+}
+
 // Handle 4 made to refer to what another handle does (a file, NUL), and
 // back to what it was.
 bool redirect_printer(const char* name, int& saved) {
@@ -623,6 +653,7 @@ extern "C" int dos_main() {
     dump_reduction();
     report_scans();
     check_stream_print();
+    check_backup();
     write_report_file();
     check_word_wrap();
     check_vid();
