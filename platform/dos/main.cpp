@@ -58,6 +58,10 @@ extern "C" int dos_main() {
     const CursorShape found = cursor_shape_now();
     const int status = run_program() & 0xFF;
     bios_set_cursor_type(found.first_line, found.last_line);
-    if (dos_print_failure_unseen()) say("The last report was not printed: there is no printer, or it is not ready.\r\n");
+    if (const char* why = dos_print_failure_unseen()) {
+        say("The last report was not printed: ");
+        say(why);
+        say(".\r\n");
+    }
     return status;
 }

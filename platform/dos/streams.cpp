@@ -230,16 +230,19 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto) {
 
 namespace {
 
-bool print_failure_unseen = false;
+const char* print_failure_unseen = nullptr;
+
+constexpr char no_printer[] = "there is no printer";
+constexpr char printer_refused[] = "the printer did not take it (not ready, or no paper)";
 
 }  // namespace
 
-bool dos_print_failure_unseen() {
+const char* dos_print_failure_unseen() {
     return print_failure_unseen;
 }
 
 void dos_print_failure_seen() {
-    print_failure_unseen = false;
+    print_failure_unseen = nullptr;
 }
 
 // ---- Streams ---------------------------------------------------------------
@@ -314,7 +317,7 @@ bool printer_connected() {
 // warns.
 Stream* stream_printer() {
     if (!printer_connected()) {
-        print_failure_unseen = true;
+        print_failure_unseen = no_printer;
         return nullptr;
     }
     printer.handle = dos_printer_handle;
@@ -341,7 +344,7 @@ int stream_flush(Stream* stream) {
     const bool delivered = flush_buffer(*stream);
     if (stream->device) {
         stream->failed = false;
-        print_failure_unseen = !delivered;
+        print_failure_unseen = delivered ? nullptr : printer_refused;
     }
     return delivered ? 0 : -1;
 }
