@@ -650,7 +650,7 @@ void check_printer() {
     check("printer.refusing.print", stream_print(printer, "lost\n") < 0);
     check_equal("printer.refusing.flush", -1, stream_flush(printer));
     const char* why = dos_print_failure_unseen();
-    check("printer.refusing.unseen", why != nullptr && same_bytes(why, "the printer did not take it", 27));"
+    check("printer.refusing.unseen", why != nullptr && same_bytes(why, "the printer did not take it", 27));
     check("printer.restore.after.refusal", restore_printer(saved));
     console_key_waiting();
 
