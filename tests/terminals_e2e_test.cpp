@@ -181,13 +181,63 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm-16color",  16,  "bright colours as the terminal's own bright ones, never bold"},
     TerminalKind{"xterm",          8,   "eight colours: the bright foregrounds as bold"},
     TerminalKind{"linux",          8,   "the Linux console: eight colours, bright as bold, no 256 colours"},
-    TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"}),
+    TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"},
+    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"}),
     [](const ::testing::TestParamInfo<TerminalKind>& info) {
         std::string name = info.param.term;
         for (char& c : name) if (c == '-') c = '_';
         return name;
     });
 // clang-format on
+
+// ---- st: the keypad in the mode terminfo says ---------------------------------
+
+// st sends other sequences for Del and Ctrl+End with its keypad in normal
+// mode (CSI P, CSI J) than in application mode (CSI 3 ~, CSI 1;5F), the mode
+// its terminfo entry describes: gor puts the keypad in that mode (smkx) and
+// back at the end (rmkx), and a date field gets the keys st then sends.
+TEST(StTerminal, TheKeypadInApplicationModeGivesDelAndCtrlEndInADateField) {
+    if (!terminfo_has("st-256color")) GTEST_SKIP() << "no terminfo entry for st-256color (Debian: ncurses-term)";
+    ScratchDirectory directory;
+    PtyProcess gor(directory.path(), 80, 25, {"TERM=st-256color"});
+    ASSERT_TRUE(gor.read_until(title_marker, 5s)) << gor.output();
+    EXPECT_NE(gor.output().find("\x1b[?1h\x1b="), std::string::npos) << "st's smkx not sent";
+    gor.write("\r");
+    ASSERT_TRUE(gor.read_until(form_marker, 5s));
+    gor.write("\r\r\r");  // through the three names to the day
+    gor.read_until_quiet(100ms, 5s);
+    gor.write("12");
+    gor.read_until_quiet(100ms, 5s);
+    for (const char* key : {"\x1b[1~", "\x1b[3~", "\x1b[1;5F"}) {  // Home, Del, Ctrl+End as st sends them now
+        gor.write(key);
+        gor.read_until_quiet(100ms, 5s);
+    }
+    gor.write("7");
+    gor.read_until_quiet(150ms, 5s);
+
+    script_reset(true);
+    for (int i = 0; i < 4; ++i) script_key(13);
+    script_text("12");
+    script_extended(71);
+    script_extended(83);
+    script_extended(117, true);
+    script_text("7");
+    run_until_script_ends();
+    std::vector<std::string> expected;
+    std::istringstream rows(screen_text());
+    for (std::string row; std::getline(rows, row);) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        expected.push_back(row);
+    }
+    const std::vector<std::string> shown = screen_after(gor.output(), 80, 25);
+    EXPECT_EQ(shown, expected);
+
+    gor.clear_output();
+    gor.write("\x1b");
+    const int status = gor.wait(5s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_NE(gor.output().find("\x1b[?1l\x1b>"), std::string::npos) << "st's rmkx not sent at the end";
+}
 
 // ---- GNU screen --------------------------------------------------------------
 
