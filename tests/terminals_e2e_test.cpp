@@ -276,6 +276,26 @@ TEST_P(GnuScreen, ShowsTheScreenReadsTheKeysAndEndsAtTheFirstEsc) {
     EXPECT_TRUE(terminal.wait_for_exit(3000)) << "one Esc did not end gor under screen\n" << terminal.capture_text();
 }
 
+// GNU screen as Debian configures it has no alternate screen: leaving it does
+// nothing there, and only a clear at the end keeps the last form from
+// staying above the shell's prompt.
+TEST(GnuScreenWithoutAlternateScreen, LeavesNoFormBehind) {
+    if (run_command("command -v screen").empty()) GTEST_SKIP() << "GNU screen is not installed (Debian: screen)";
+    ScratchDirectory scratch;
+    const std::filesystem::path rc = scratch.path() / "screenrc";
+    std::ofstream(rc) << "startup_message off\nautodetach off\naltscreen off\n";
+    TmuxTerminal terminal(80, 25, {"SCREENDIR=" + (scratch.path() / "sockets").string(), "LC_ALL=C.UTF-8"}, nullptr,
+                          {"screen", "-U", "-q", "-c", rc.string(), "sh", "-c", "\"$0\"; echo gor-ended; exec sleep 100000"});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker)) << terminal.capture_text();
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_text("gor-ended")) << terminal.capture_text();
+    const std::string screen = terminal.capture_text();
+    EXPECT_EQ(screen.find("Ч И С Л О"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Планета"), std::string::npos) << screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, GnuScreen,
                          ::testing::Values(ScreenWindow{"utf8", "C.UTF-8"}, ScreenWindow{"koi8-r", "ru_RU.KOI8-R"}),
                          [](const ::testing::TestParamInfo<ScreenWindow>& info) {
