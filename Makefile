@@ -5,29 +5,41 @@
 #               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
 #   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
 #               for FUZZ_SECONDS (60 by default)
-#   make bench  builds a Release gor and runs the benchmarks of bench/
+#   make bench  builds a Release gor and runs the benchmarks of bench/, the
+#               page's in headless Chromium too
 #               (not part of make test)
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
 #                 (its report file is build/dos/GOR.REP)
+#   make web      builds the page: the same program in WebAssembly, static
+#                 files in build/web
+#   make web-run  builds the page and serves it on 127.0.0.1 (WEB_PORT, 8080)
+#   make clean    removes every build folder the targets above make
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
+WEB_PORT ?= 8080
+# Every build folder made here: the normal build (with build/dos and
+# build/web), the sanitizer build, the benchmarks' and the fuzzers'
+# (tools/fuzz/run).
+BUILD_DIRS = build build-sanitize build-bench build-fuzz
 
-.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web
 
 run: deps build
 	./build/gor
 
+# The test command builds the tests, which need GoogleTest; a build that
+# left them out (GoogleTest missing) fails it instead of passing with none.
 test: deps-test
-	cmake -S . -B build -DGOR_WERROR=ON
+	cmake -S . -B build -DGOR_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-sanitize -DGOR_WERROR=ON -DGOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake -S . -B build-sanitize -DGOR_WERROR=ON -DGOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=abort_on_error=0 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure --no-tests=error -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
 
 fuzz: deps-test
@@ -38,7 +50,11 @@ bench: deps-test
 	cmake --build build-bench -j $(JOBS) --target bench_all
 	./build-bench/bench/inprocess_bench
 	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
+	$(MAKE) --no-print-directory web
+	node bench/web_bench.mjs build/web $(BENCH_ROUNDS)
 
+# Needs only what "make deps" installs: without GoogleTest the tests are
+# left out of the build.
 build:
 	cmake -S . -B build
 	cmake --build build -j $(JOBS) --target gor
@@ -51,6 +67,14 @@ dos-run: deps-dos dos
 	dosbox -conf platform/dos/dosbox.conf -c "mount c $(CURDIR)/build/dos" -c "c:" \
 		-c "keyb ru 866" -c "GOR.EXE" -c "exit"
 
+web: deps-web
+	cmake -S . -B build
+	cmake --build build -j $(JOBS) --target gor_web
+
+web-run: web
+	@echo "gor in a web browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
 deps:
 	./tools/install-deps
 
@@ -60,5 +84,8 @@ deps-test:
 deps-dos:
 	./tools/install-deps dos
 
+deps-web:
+	./tools/install-deps web
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf $(BUILD_DIRS)

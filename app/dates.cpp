@@ -4,9 +4,11 @@
 #include "app/dates.h"
 
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "app/status.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/planets.h"
+#include "platform/pc.h"
 #include "screen/number.h"
 #include "screen/vid.h"
 
@@ -18,26 +20,7 @@ constexpr auto hour_warning = cp866<66>("                 В сутках тол
 constexpr auto not_born_warning = cp866<66>("        Стpанно Вам об этом сообщать,но Вы еще не pодились !      ");
 constexpr auto confirm_request = cp866<66>("          Но если Вы так настаиваете, то нажмите <д>:             ");
 
-constexpr std::int16_t date_row = 10;
-constexpr std::int16_t day_column = 12;
-constexpr std::int16_t month_column = 22;
-constexpr std::int16_t year_column = 32;
-constexpr std::int16_t hour_column = 42;
-constexpr std::int16_t short_width = 2;  // day, month, hour
-constexpr std::int16_t year_width = 4;
-constexpr std::int16_t hour_focus_width = 3;
-
 constexpr std::int16_t latest_year = 1994;  // later years need a confirmation
-
-constexpr std::int16_t done_attribute = 94;     // yellow on magenta
-constexpr std::int16_t edit_attribute = 31;     // bright white on blue
-constexpr std::int16_t cursor_attribute = 95;   // bright white on magenta
-constexpr std::int16_t resting_attribute = 47;  // bright white on green
-constexpr std::int16_t highlight_attribute = 94;
-constexpr std::int16_t warning_attribute = 78;  // yellow on red
-
-constexpr std::int16_t birth_box_row = 9;
-constexpr std::int16_t birth_box_column = 63;
 
 // clang-format off
 // The code page 866 keys that confirm a year after the latest one.
@@ -60,19 +43,27 @@ float real_scratch = 0.0f;     // the field read as a real; nothing reads it
 
 // One edit of a date field; the value stays when the field holds no number.
 std::uint8_t edit_field(std::int16_t column, std::int16_t width, std::int16_t& value) {
-    return edit_number(0, date_row, column, width, done_attribute, edit_attribute, cursor_attribute, 0, &value,
-                       &real_scratch);
+    return edit_number(0, date_row, column, width, highlight_attribute, field_attribute, edit_cursor_attribute, 0,
+                       &value, &real_scratch);
+}
+
+// A refused edit that an extended key ended left the key's scan code in the
+// console's push-back slot. The field is edited again, not left, so the scan
+// code is taken here: the next edit would read it as a typed character
+// (Alt+N's 49 as "1", Ctrl+PgUp's 132 as "Д").
+void drop_ending_key(std::uint8_t key) {
+    if (key == 0) console_read_key();
 }
 
 // Edits a two-cell field again and again, with its warning, until the value
 // is at most the limit.
 std::uint8_t edit_limited(std::int16_t column, std::int16_t& value, std::int16_t limit, const char* warning) {
-    std::uint8_t key = 0;
-    do {
-        key = edit_field(column, short_width, value);
-        if (value > limit) show_warning(warning);
-    } while (value > limit);
-    return key;
+    for (;;) {
+        const std::uint8_t key = edit_field(column, date_digits, value);
+        if (value <= limit) return key;
+        show_warning(warning);
+        drop_ending_key(key);
+    }
 }
 
 bool is_confirmation_key(std::uint8_t key) {
@@ -87,7 +78,7 @@ bool is_confirmation_key(std::uint8_t key) {
 std::uint8_t edit_year(std::int16_t& focus_col, std::int16_t& focus_width) {
     for (;;) {
         year_before = form_state.year;
-        const std::uint8_t key = edit_field(year_column, year_width, form_state.year);
+        const std::uint8_t key = edit_field(year_column, year_digits, form_state.year);
         if (form_state.year != year_before) year_confirm = 0;
         if (form_state.year <= latest_year) return key;
 
@@ -101,15 +92,16 @@ std::uint8_t edit_year(std::int16_t& focus_col, std::int16_t& focus_width) {
             show_warning(confirm_request.c_str());
             if (is_confirmation_key(key)) {
                 year_confirm = 2;
-                vid_attr(0, date_row, year_column, 1, year_width, resting_attribute);
+                vid_attr(0, date_row, year_column, 1, year_field_width, ground_attribute);
                 focus_col = hour_column;
-                focus_width = hour_focus_width;
-                vid_attr(0, date_row, hour_column, 1, hour_focus_width, highlight_attribute);
+                focus_width = date_field_width;
+                vid_attr(0, date_row, hour_column, 1, date_field_width, highlight_attribute);
                 return key;
             }
         } else {
             return key;
         }
+        drop_ending_key(key);
     }
 }
 
@@ -119,7 +111,7 @@ void show_birth_planet() {
         static_cast<std::int16_t>(form_state.day + form_state.month + form_state.year + form_state.hour);
     form_state.birth_planet = reduce_number(sum);
     planet_name(form_state.birth_planet, form_state.slot_birth);
-    vid_puts(0, birth_box_row, birth_box_column, form_state.slot_birth.text);
+    vid_puts(0, birth_planet_row, birth_planet_column, form_state.slot_birth.text);
 }
 
 }  // namespace

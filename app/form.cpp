@@ -4,17 +4,12 @@
 // places laid out here; the form is never redrawn as a whole.
 #include "app/form.h"
 
-#include "numerology/cp866.h"
+#include "app/layout.h"
+#include "platform/cp866.h"
 #include "screen/frame.h"
 #include "screen/vid.h"
 
 namespace {
-
-constexpr std::int16_t background_attribute = 47;  // bright white on green
-constexpr std::int16_t title_bar_attribute = 78;   // yellow on red
-constexpr std::int16_t hint_attribute = 79;        // bright white on red
-constexpr std::int16_t field_attribute = 31;       // bright white on blue
-constexpr std::int16_t window_attribute = 14;      // yellow on black
 
 constexpr std::int16_t single_lines = 1;
 constexpr std::int16_t double_lines = 2;
@@ -58,8 +53,8 @@ constexpr auto window_title = cp866<24>(" Хаpактеpистика плане�
 // The background and the outer double frame, with the title bar over the
 // frame's top line.
 void draw_frame_and_title() {
-    vid_fill(0, 0, 0, 25, 80, background_attribute, ' ');
-    vid_frame(0, double_lines, 0, 0, 24, 79, background_attribute);
+    vid_fill(0, 0, 0, 25, 80, ground_attribute, ' ');
+    vid_frame(0, double_lines, 0, 0, 24, 79, ground_attribute);
     vid_attr(0, 0, 22, 1, 35, title_bar_attribute);
     vid_puts(0, 0, 22, title_bar.c_str());
 }
@@ -67,19 +62,19 @@ void draw_frame_and_title() {
 // The two-row hint at the top left: ё is typed as "/".
 void draw_letter_hint() {
     vid_puts(0, 1, 2, hint_stops.c_str());
-    vid_attr(0, 1, 1, 1, 12, hint_attribute);
+    vid_attr(0, 1, 1, 1, 12, letter_hint_attribute);
     vid_puts(0, 2, 2, hint_text.c_str());
-    vid_attr(0, 2, 1, 1, 12, hint_attribute);
+    vid_attr(0, 2, 1, 1, 12, letter_hint_attribute);
 }
 
 // Each name field is 32 blue cells, columns 9 to 40, under its label.
 void draw_name_fields() {
-    vid_puts(0, 2, 18, first_name_label.c_str());
-    vid_attr(0, 3, 9, 1, 32, field_attribute);
-    vid_puts(0, 4, 18, patronymic_label.c_str());
-    vid_attr(0, 5, 9, 1, 32, field_attribute);
-    vid_puts(0, 6, 18, surname_label.c_str());
-    vid_attr(0, 7, 9, 1, 32, field_attribute);
+    vid_puts(0, first_name_row - 1, 18, first_name_label.c_str());
+    vid_attr(0, first_name_row, name_field_column, 1, name_field_width, field_attribute);
+    vid_puts(0, patronymic_row - 1, 18, patronymic_label.c_str());
+    vid_attr(0, patronymic_row, name_field_column, 1, name_field_width, field_attribute);
+    vid_puts(0, surname_row - 1, 18, surname_label.c_str());
+    vid_attr(0, surname_row, name_field_column, 1, name_field_width, field_attribute);
 }
 
 // The name-planet boxes, the main-planet box and the birth-time box; their
@@ -103,20 +98,22 @@ void draw_planet_diagram() {
 // hour fields in blue.
 void draw_date_line() {
     vid_puts(0, 9, 20, date_heading.c_str());
-    vid_puts(0, 10, 2, date_labels.c_str());
-    vid_puts(0, 11, 13, date_underline.c_str());
-    vid_attr(0, 10, 12, 1, 3, field_attribute);
-    vid_attr(0, 10, 22, 1, 3, field_attribute);
-    vid_attr(0, 10, 32, 1, 4, field_attribute);
-    vid_attr(0, 10, 42, 1, 3, field_attribute);
+    vid_puts(0, date_row, 2, date_labels.c_str());
+    vid_puts(0, date_row + 1, 13, date_underline.c_str());
+    vid_attr(0, date_row, day_column, 1, date_field_width, field_attribute);
+    vid_attr(0, date_row, month_column, 1, date_field_width, field_attribute);
+    vid_attr(0, date_row, year_column, 1, year_field_width, field_attribute);
+    vid_attr(0, date_row, hour_column, 1, date_field_width, field_attribute);
 }
 
 // The framed window of the characteristics text: rows 13 to 22, columns 4 to
 // 75 inside, in yellow on black.
 void draw_text_window() {
-    vid_frame(0, single_lines, 12, 3, 11, 73, background_attribute);
-    vid_puts(0, 12, 27, window_title.c_str());
-    vid_fill(0, 13, 4, 10, 72, window_attribute, ' ');
+    vid_frame(0, single_lines, text_window_first_row - 1, text_window_column - 1, text_window_rows + 1,
+              text_window_width + 1, ground_attribute);
+    vid_puts(0, text_window_first_row - 1, 27, window_title.c_str());
+    vid_fill(0, text_window_first_row, text_window_column, text_window_rows, text_window_width,
+             text_window_attribute, ' ');
 }
 
 }  // namespace

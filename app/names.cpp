@@ -8,8 +8,9 @@
 #include "screen/key_codes.h"
 
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "app/status.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/pc.h"
@@ -21,35 +22,16 @@ namespace {
 
 constexpr auto switch_to_russian = cp866<66>("                 Пеpейдите на pусский шpифт !                     ");
 
-constexpr std::int16_t last_cell = 31;  // cells 0 to 31 of a 32-cell field
-constexpr std::int16_t planet_box_column = 44;
-constexpr std::int16_t main_planet_row = 5;
-constexpr std::int16_t main_planet_column = 63;
-constexpr std::int16_t erased_attribute = 7;  // light grey on black
+constexpr std::int16_t last_cell = name_field_width - 1;  // cells 0 to 31
 
 constexpr std::int16_t add_value = 1;
 constexpr std::int16_t take_value = 2;
-
 
 // The caret while a name is typed, and the shape that hides it again.
 constexpr std::int16_t shown_first_line = 5;
 constexpr std::int16_t shown_last_line = 7;
 constexpr std::int16_t hidden_first_line = 9;
 constexpr std::int16_t hidden_last_line = 0;
-
-// One name field's share of the form's data.
-struct NameData {
-    std::int16_t& sum;
-    PlanetNumber& planet;
-    PlanetSlot& slot;
-};
-
-// The field in row 3, 5 or 7.
-NameData name_data_in_row(std::int16_t row) {
-    if (row == 5) return {form_state.patronymic_sum, form_state.patronymic_planet, form_state.slot_patronymic};
-    if (row == 7) return {form_state.surname_sum, form_state.surname_planet, form_state.slot_surname};
-    return {form_state.first_name_sum, form_state.first_name_planet, form_state.slot_first_name};
-}
 
 bool is_arrow(std::uint8_t scan) {
     return scan == scan_up || scan == scan_left || scan == scan_right || scan == scan_down;
@@ -70,7 +52,7 @@ void erase_back(std::int16_t& sum, std::int16_t row, std::int16_t column, std::i
     }
     const auto cell_column = static_cast<std::int16_t>(column + position);
     sum = apply_letter(take_value, sum, vid_getc(0, row, cell_column));
-    vid_fill(0, row, cell_column, 1, 1, erased_attribute, ' ');
+    vid_fill(0, row, cell_column, 1, 1, erased_cell_attribute, ' ');
     text[position] = ' ';
 }
 
@@ -88,6 +70,15 @@ void put_letter(std::int16_t& sum, std::int16_t letter_sum, std::int16_t row, st
 }
 
 }  // namespace
+
+NameField name_field_in_row(std::int16_t row) {
+    FormState& form = form_state;
+    if (row == patronymic_row)
+        return {form.patronymic_sum, form.patronymic_pos, form.patronymic, form.patronymic_planet, form.slot_patronymic};
+    if (row == surname_row)
+        return {form.surname_sum, form.surname_pos, form.surname, form.surname_planet, form.slot_surname};
+    return {form.first_name_sum, form.first_name_pos, form.first_name, form.first_name_planet, form.slot_first_name};
+}
 
 std::int16_t edit_name(std::int16_t sum, std::int16_t row, std::int16_t column, std::int16_t& position,
                        std::uint8_t& key, char* text) {
@@ -121,11 +112,11 @@ std::int16_t edit_name(std::int16_t sum, std::int16_t row, std::int16_t column, 
 }
 
 void update_name_planet(std::int16_t row, std::int16_t sum) {
-    NameData name = name_data_in_row(row);
+    NameField name = name_field_in_row(row);
     name.sum = sum;
     name.planet = reduce_number(sum);
     planet_name(name.planet, name.slot);
-    vid_puts(0, row, planet_box_column, name.slot.text);
+    vid_puts(0, row, name_planet_column, name.slot.text);
 }
 
 void update_main_planet() {

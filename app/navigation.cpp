@@ -7,10 +7,11 @@
 
 #include "app/dates.h"
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "app/names.h"
 #include "app/status.h"
 #include "app/viewer.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/pc.h"
 #include "screen/keys.h"
 #include "screen/vid.h"
@@ -20,9 +21,6 @@ namespace {
 constexpr auto hint =
     cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
 
-
-constexpr std::int16_t highlight_attribute = 94;  // yellow on magenta
-constexpr std::int16_t hint_attribute = 40;       // dark grey on green
 
 enum class Element { name_field, name_planet_box, main_planet_box, date_field, birth_box };
 
@@ -49,32 +47,19 @@ Element element_of(const Focus& at) {
 // The attribute an element keeps while the focus is elsewhere.
 std::int16_t resting_attribute(Element element) {
     switch (element) {
-        case Element::name_field: return 31;
-        case Element::name_planet_box: return 32;
-        case Element::main_planet_box: return 47;
-        case Element::date_field: return 47;
-        case Element::birth_box: return 32;
+        case Element::name_field: return field_attribute;
+        case Element::name_planet_box: return planet_box_attribute;
+        case Element::main_planet_box: return ground_attribute;
+        case Element::date_field: return ground_attribute;
+        case Element::birth_box: return planet_box_attribute;
     }
-    return 47;
-}
-
-struct NameField {
-    std::int16_t& sum;
-    std::int16_t& position;
-    char* text;
-    PlanetNumber& planet;
-};
-
-NameField name_field_in_row(std::int16_t row) {
-    if (row == 5) return {form_state.patronymic_sum, form_state.patronymic_pos, form_state.patronymic, form_state.patronymic_planet};
-    if (row == 7) return {form_state.surname_sum, form_state.surname_pos, form_state.surname, form_state.surname_planet};
-    return {form_state.first_name_sum, form_state.first_name_pos, form_state.first_name, form_state.first_name_planet};
+    return ground_attribute;
 }
 
 std::uint8_t name_field_turn() {
     NameField field = name_field_in_row(focus.row);
     std::uint8_t key = 0;
-    const std::int16_t sum = edit_name(field.sum, focus.row, 9, field.position, key, field.text);
+    const std::int16_t sum = edit_name(field.sum, focus.row, name_field_column, field.position, key, field.text);
     update_name_planet(focus.row, sum);
     return key;
 }
@@ -82,10 +67,14 @@ std::uint8_t name_field_turn() {
 // A box with no planet yet shows nothing and reads no key of its own: the
 // box keeps its highlight and the key read here moves the focus, so the form
 // never opens the same empty box over and over. Characters other than Esc
-// leave the focus where it is (a Latin "H" is no Up arrow).
+// leave the focus where it is (a Latin "H" is no Up arrow), and so does an
+// extended key whose scan code is 27, which is not Esc.
 std::uint8_t empty_box_key() {
     const std::uint8_t key = get_key();
-    if (key == 0) return console_read_key();
+    if (key == 0) {
+        const std::uint8_t scan = console_read_key();
+        return scan == key_escape ? 0 : scan;
+    }
     return key == key_escape ? key_escape : 0;
 }
 
@@ -183,7 +172,7 @@ void run_form() {
     focus = Focus{};
     return_row = 3;
     for (;;) {
-        vid_attr(0, status_row, status_column, 1, status_width, hint_attribute);
+        vid_attr(0, status_row, status_column, 1, status_width, status_hint_attribute);
         vid_puts(0, status_row, status_column, hint.c_str());
         vid_attr(0, focus.row, focus.column, 1, focus.width, highlight_attribute);
 
@@ -210,7 +199,10 @@ void run_form() {
             case Element::birth_box: move_from_birth_box(key); break;
         }
         if (element == Element::name_field) update_main_planet();
-        // An extended key whose scan code is 27 is not Esc.
+        // Esc, the character 27, ends the loop from every element. An
+        // extended key whose scan code is 27 (Alt+]) is not Esc: no editor
+        // hands it back as 27, and a date field's scan code read above is
+        // marked extended.
         if (key == key_escape && !extended) return;
     }
 }

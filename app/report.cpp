@@ -21,7 +21,7 @@
 #include "app/form_state.h"
 #include "app/status.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/texts.h"
 #include "screen/vid.h"
 

@@ -2,8 +2,9 @@
 // banner on red, what the horoscope is based on, and who made it where.
 #include "app/title.h"
 
+#include "app/layout.h"
 #include "app/title_banner.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "screen/vid.h"
 
 namespace {
@@ -16,9 +17,6 @@ constexpr auto description_2 =
 constexpr auto description_3 =
     cp866<77>("  Суммиpуя эти цифpы, находят планетаpные числа, опpеделяющие планеты судьбы.");
 constexpr auto press_any_key = cp866<58>("                    Нажмите любую клавишу для пpодолжения ");
-
-constexpr std::int16_t title_attribute = 47;   // bright white on green
-constexpr std::int16_t banner_attribute = 78;  // yellow on red
 
 }  // namespace
 
@@ -46,7 +44,7 @@ const char* const title_lines[title_line_count] = {
 // clang-format on
 
 void draw_title() {
-    vid_fill(0, 0, 0, 25, 80, title_attribute, ' ');
+    vid_fill(0, 0, 0, 25, 80, ground_attribute, ' ');
     vid_puts(0, 2, 30, title_lines[0]);
     // Banner row k (title line k + 1) stands on screen row k + 3.
     for (std::int16_t line = 2; line <= 13; ++line)

@@ -6,9 +6,10 @@
 #include "app/viewer.h"
 #include "screen/key_codes.h"
 
+#include "app/layout.h"
 #include "app/report.h"
 #include "app/status.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/texts.h"
 #include "platform/pc.h"
 #include "screen/keys.h"
@@ -19,14 +20,7 @@ namespace {
 constexpr auto viewer_hint = cp866<66>(" Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл ");
 constexpr auto empty_row = cp866<72>("                                                                        ");
 
-constexpr std::int16_t window_first_row = 13;
-constexpr std::int16_t window_rows = 10;
-constexpr std::int16_t line_column = 5;    // a text line fills columns 5 to 75
-constexpr std::int16_t margin_column = 4;  // an empty row clears columns 4 to 75
-constexpr std::int16_t page_lines = 10;    // PgUp and PgDn
-constexpr std::int16_t hint_attribute = 40;
-
-// Key bytes: characters, and the scan codes that follow a 0.
+constexpr std::int16_t page_lines = 10;  // PgUp and PgDn
 
 // What a box with no planet answers: no key, so the form reads one itself.
 constexpr std::uint8_t no_planet_key = 0;
@@ -37,11 +31,11 @@ void draw_window(PlanetIndex planet, std::int16_t offset) {
     const std::int16_t first = text_first[planet];
     const std::int16_t count = text_count[planet];
     std::int16_t row = 0;
-    for (; row < window_rows && offset + row < count; ++row)
-        vid_puts(0, static_cast<std::int16_t>(window_first_row + row), line_column,
+    for (; row < text_window_rows && offset + row < count; ++row)
+        vid_puts(0, static_cast<std::int16_t>(text_window_first_row + row), text_line_column,
                  text_lines[first + offset + row].c_str());
-    for (; row < window_rows; ++row)
-        vid_puts(0, static_cast<std::int16_t>(window_first_row + row), margin_column, empty_row.c_str());
+    for (; row < text_window_rows; ++row)
+        vid_puts(0, static_cast<std::int16_t>(text_window_first_row + row), text_window_column, empty_row.c_str());
 }
 
 // The hint, over the prompt of the printer or the warning of a report.
@@ -52,14 +46,15 @@ void show_hint() {
 // A report's warning coloured the status line; the key after it gives the
 // line back the form's colour, before the prompt or the hint is written.
 void end_warning() {
-    vid_attr(0, status_row, status_column, 1, status_width, hint_attribute);
+    vid_attr(0, status_row, status_column, 1, status_width, status_hint_attribute);
 }
 
 }  // namespace
 
 // The scan code of an extended key either moves the window, leaves the
 // viewer at once (the form acts on it), or sends a report; a character does
-// nothing but the redraw, and Esc ends the viewing after it.
+// nothing but the redraw, and Esc ends the viewing after it. Esc is the
+// character 27 only, as everywhere in the form.
 std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, const char* heading) {
     if (number <= 0) return no_planet_key;
     const PlanetIndex planet = planet_index(number);
@@ -75,8 +70,10 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
         if (warning_shown) end_warning();
         warning_shown = false;
         if (key == 0) {
-            key = console_read_key();
-            switch (key) {
+            // The scan code is no key byte of its own: an extended key whose
+            // scan code is 27 (Alt+]) is not Esc and does not end the viewing.
+            const std::uint8_t scan = console_read_key();
+            switch (scan) {
                 case scan_up:
                     if (offset == 0) return scan_up;
                     --offset;
@@ -94,7 +91,7 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
                 case scan_left:
                 case scan_right:
                 case scan_extended_13:
-                    return key;
+                    return scan;
                 case scan_f9:
                     key = print_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();

@@ -18,7 +18,7 @@
 #include "app/program.h"
 #include "app/report.h"
 #include "app/viewer.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {

@@ -19,14 +19,27 @@
 // std::uint16_t mem_read_word(std::uint16_t segment, std::uint16_t offset);
 // void          mem_write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
 
-// Segments and BIOS data area offsets that the system reads or writes.
+// Segments: the BIOS data area and the colour text adapter's memory.
 inline constexpr std::uint16_t bios_data_segment = 0x0040;
-inline constexpr std::uint16_t bios_equipment_word = 0x0010;
-inline constexpr std::uint16_t bios_keyboard_flags = 0x0017;  // bit 2: Ctrl held
-inline constexpr std::uint16_t bios_screen_columns = 0x004A;
-inline constexpr std::uint16_t bios_page_offset = 0x004E;
-inline constexpr std::uint16_t bios_ega_information = 0x0087;
 inline constexpr std::uint16_t colour_video_segment = 0xB800;
+
+// clang-format off
+// The BIOS data area (segment 0040h): the offset of every field that the
+// system, a target or a test reads or writes, in the order of the area.
+inline constexpr std::uint16_t bios_equipment_word        = 0x0010;  // word; bits 5-4: initial video mode (10 = colour 80x25)
+inline constexpr std::uint16_t bios_keyboard_flags        = 0x0017;  // byte; bit 2: Ctrl held
+inline constexpr std::uint16_t bios_video_mode            = 0x0049;  // byte
+inline constexpr std::uint16_t bios_screen_columns        = 0x004A;  // word
+inline constexpr std::uint16_t bios_page_size             = 0x004C;  // word, bytes
+inline constexpr std::uint16_t bios_page_offset           = 0x004E;  // word, bytes from B800:0000 to the displayed page
+inline constexpr std::uint16_t bios_cursor_positions      = 0x0050;  // 8 words, one per page: column low, row high
+inline constexpr std::uint16_t bios_cursor_type           = 0x0060;  // word: last scan line low, first high
+inline constexpr std::uint16_t bios_active_page           = 0x0062;  // byte
+inline constexpr std::uint16_t bios_crtc_base             = 0x0063;  // word: the CRT controller's index port
+inline constexpr std::uint16_t bios_screen_rows_minus_one = 0x0084;  // byte (EGA and later)
+inline constexpr std::uint16_t bios_character_height      = 0x0085;  // word, scan lines
+inline constexpr std::uint16_t bios_ega_information       = 0x0087;  // byte; non-zero on EGA and later, bit 1: monochrome
+// clang-format on
 
 // ---- I/O ports -------------------------------------------------------------
 // OUT to a port (the CRT controller's index and data ports).

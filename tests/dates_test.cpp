@@ -106,7 +106,8 @@ protected:
     // The field whose cursor cell (95) shows that it waits for a key, or -1.
     int waiting_field() const {
         for (const std::int16_t column : {day_column, month_column, year_column, hour_column})
-            if (cell_attribute(10, column) == 95) return column;
+            for (int cell = 0; cell < (column == year_column ? 4 : 2); ++cell)
+                if (cell_attribute(10, column + cell) == 95) return column;
         return -1;
     }
 
@@ -294,6 +295,46 @@ TEST_F(DateTurn, AnExtendedKeyEndsTheTurnWithItsScanCodeLeftForTheForm) {
     EXPECT_TRUE(pc_push_back_pending());
     EXPECT_EQ(console_read_key(), 77);
     EXPECT_EQ(birth_box_text(), venus) << "the planet is shown before the form reads the scan code";
+}
+
+// An extended key that ends a refused edit leaves its scan code in the
+// push-back slot; the field edited again must not take it for a typed
+// character: Alt+N's 49 is "1", Ctrl+PgUp's 132 "Д", Alt+2's 121 "y".
+TEST_F(DateTurn, TheKeyThatEndedARefusedEditIsNotTypedIntoTheNextEdit) {
+    struct Case {
+        std::int16_t column;
+        std::string before;  // typed, then the extended key, then after
+        std::uint8_t scan;
+        bool ctrl;
+        std::string after;
+        std::string field;  // what the field shows while it waits again
+        const std::string* status;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {day_column, "45", 49, false, "\r", "45", &day_warning, "Alt+N's 49 became a 1: the day 15 was accepted"},
+        {month_column, "13", 50, false, "\r", "13", &month_warning, "Alt+M's 50 became a 2 typed over the month"},
+        {hour_column, "25", 49, false, "\r", "25", &hour_warning, "Alt+N's 49 became a 1: the hour 15 was accepted"},
+        {year_column, "1995", 132, true, "7", "7995", &not_born_warning,
+         "Ctrl+PgUp's 132 (Д) confirmed the year nobody confirmed"},
+        {year_column, "1995", 121, false, "7", "7995", &not_born_warning,
+         "Alt+2's 121 (y) confirmed the year nobody confirmed"},
+        {year_column, "1995\r", 121, false, "7", "7995", &confirm_request,
+         "Alt+2 after the first warning: the request, and no confirmation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        start();
+        script_text(c.before);
+        script_extended(c.scan, c.ctrl);
+        script_text(c.after);
+        turn_until_script_ends(c.column);
+        EXPECT_EQ(waiting_field(), c.column);
+        EXPECT_EQ(focus_col, c.column);
+        EXPECT_EQ(cells(10, c.column, static_cast<int>(c.field.size())), c.field);
+        EXPECT_EQ(status_text(), *c.status);
+        EXPECT_FALSE(pc_push_back_pending()) << "the scan code is still waiting";
+    }
 }
 
 TEST_F(DateTurn, ABlankDayFieldDoesNotReadTheMonthBeyondItsLabel) {

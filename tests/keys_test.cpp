@@ -99,10 +99,6 @@ TEST(KeyReaderMouse, MotionGivesAnArrowOnlyPastTheThresholdInTheFixedTestOrder) 
         {{{-41, -41}}, up, 1, "Up wins over Left"},
         {{{40, 40}, {0, 1}}, down, 1, "both at 40 give nothing until one passes"},
         {slow_down, down, 1, "3 a poll: 39 after 13 polls gives nothing, 42 after 14 gives Down"},
-        {{{0, 256}}, key_x, 0, "only the low byte counts: 256 gives nothing"},
-        {{{0, 200}}, up, 1, "200 down is -56 in its low byte: Up"},
-        {{{0, -200}}, down, 1, "200 up is +56 in its low byte: Down"},
-        {{{200, 0}}, left, 1, "200 right is -56 in its low byte: Left"},
         {{{0, 30}, {0, 120}}, up, 1, "the accumulator wraps at 8 bits: 30 + 120 reads -106"},
     };
     in_fresh_program(true, [&] {
@@ -115,6 +111,65 @@ TEST(KeyReaderMouse, MotionGivesAnArrowOnlyPastTheThresholdInTheFixedTestOrder) 
             EXPECT_FALSE(pc_push_back_pending()) << c.fault;
         }
     });
+}
+
+// A jump of the pointer (it left the window and came back elsewhere) is one
+// motion report of many mickeys. The driver hands out at most 127 an axis a
+// read, so the key reader, which takes the low bytes, sees it go the right
+// way: 9 rows down (144, whose low byte is -112) are Down, not Up.
+TEST(KeyReaderMouse, APointerJumpGivesArrowsTheWayItWent) {
+    struct Case {
+        Move jump;
+        std::vector<Delivered> expected;  // one get_key each; then 'x' is typed
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {{0, 144}, {down}, "9 rows down read as -112: Up"},
+        {{0, -144}, {up}, "9 rows up read as +112: Down"},
+        {{136, 0}, {right}, "17 columns right read as -120: Left"},
+        {{-136, 0}, {left}, "17 columns left read as +120: Right"},
+        {{0, 256}, {down, down}, "16 rows down read as 0: nothing"},
+        {{0, 400}, {down, down, down}, "25 rows down: 127, 127, 127 and 19 over"},
+        {{0, -200}, {up, up}, "200 up read as +56: Down"},
+        {{200, 144}, {down, right}, "each read takes from both axes: Down first, then the rest of the Right"},
+    };
+    in_fresh_program(true, [&] {
+        for (const Case& c : cases) {
+            script_reset(true);
+            script_mouse_move(c.jump.horizontal, c.jump.vertical);
+            for (const Delivered& expected : c.expected) EXPECT_EQ(read_delivered(), expected) << c.fault;
+            // What is left of the jump stays below the threshold: the key comes next.
+            script_key('x');
+            EXPECT_EQ(read_delivered(), key_x) << c.fault << ": more arrows than the jump was worth";
+            EXPECT_FALSE(pc_push_back_pending()) << c.fault;
+        }
+    });
+}
+
+// The driver itself: at most 127 mickeys an axis a read, the rest kept.
+TEST(EmulatedMouseDriver, HandsOutAtMost127MickeysAnAxisARead) {
+    struct Read {
+        std::int16_t horizontal;
+        std::int16_t vertical;
+    };
+    script_reset(true);
+    ASSERT_EQ(mouse_reset(), 0xFFFF);
+    pc_mouse_move(-136, 300);
+    for (const Read expected : {Read{-127, 127}, Read{-9, 127}, Read{0, 46}, Read{0, 0}}) {
+        std::int16_t horizontal = 1;
+        std::int16_t vertical = 1;
+        mouse_read_motion(horizontal, vertical);
+        EXPECT_EQ(horizontal, expected.horizontal);
+        EXPECT_EQ(vertical, expected.vertical);
+    }
+    EXPECT_FALSE(pc_mouse_pending());
+    pc_mouse_move(127, -127);
+    std::int16_t horizontal = 0;
+    std::int16_t vertical = 0;
+    mouse_read_motion(horizontal, vertical);
+    EXPECT_EQ(horizontal, 127) << "a byte's worth goes out in one read";
+    EXPECT_EQ(vertical, -127);
+    EXPECT_FALSE(pc_mouse_pending());
 }
 
 TEST(KeyReaderMouse, AKeyComesBackAtOnceAndDropsTheMotionGatheredInItsCall) {

@@ -234,6 +234,28 @@ TEST_F(NavigationTest, EscEndsTheProgramFromEveryKindOfElement) {
     }
 }
 
+// Esc is the character 27. An extended key whose scan code is 27 (Alt+] on
+// a PC keyboard) ends nothing, from any element: the focus stays, and the
+// program goes on.
+TEST_F(NavigationTest, AnExtendedKeyWithTheScanCode27IsNotEsc) {
+    struct Case {
+        const char* element;
+        bool named;  // a first name typed first, so that its boxes show a text
+    };
+    for (const Case c : {Case{"first-name field", false}, Case{"first-name planet box", false},
+                         Case{"first-name planet box", true}, Case{"main-planet box", true},
+                         Case{"birth-time box", false}, Case{"day field", false}, Case{"year field", false}}) {
+        SCOPED_TRACE(std::string(c.element) + (c.named ? " with a text" : ""));
+        script_reset();
+        script_key(' ');
+        if (c.named) script_text("а");
+        script_keys(paths.at(c.element));
+        script_extended(27);
+        run_until_script_ends();
+        EXPECT_EQ(highlighted(), c.element);
+    }
+}
+
 TEST_F(NavigationTest, ALetterThatEndsADateEditDoesNotActAsAnArrow) {
     // "H" is 72, the scan code of Up; typed into the day field it ends the
     // edit as a character, and the focus stays.

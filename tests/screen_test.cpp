@@ -114,7 +114,7 @@ TEST_F(ScreenTest, PagesFollowTheWidthInTheBiosDataArea) {
     };
     for (const Case c : {Case{80, 4096}, Case{40, 2048}}) {
         script_reset();
-        mem_write_byte(0x40, 0x4A, c.columns);
+        mem_write_byte(bios_data_segment, bios_screen_columns, c.columns);
         paint_canaries();
         vid_puts(1, 0, 0, "P");
         EXPECT_EQ(touched_bytes(), std::vector<std::uint32_t>{c.page_one_offset}) << int(c.columns) << " columns";
@@ -208,8 +208,8 @@ TEST_F(ScreenTest, AdapterClassComesFromTheBiosDataArea) {
         {0x00, 0x00CF, 0, "bits 5-4 = 00, whatever the other bits"},
     };
     for (const Case& c : cases) {
-        mem_write_byte(0x40, 0x87, c.ega_information);
-        mem_write_word(0x40, 0x10, c.equipment);
+        mem_write_byte(bios_data_segment, bios_ega_information, c.ega_information);
+        mem_write_word(bios_data_segment, bios_equipment_word, c.equipment);
         EXPECT_EQ(vid_adapter(), c.adapter) << c.guards;
     }
 }
@@ -239,14 +239,14 @@ TEST_F(ScreenTest, SetPageProgramsTheCrtControllerRegister13Then12) {
     };
     for (const Case& c : cases) {
         script_reset();
-        mem_write_byte(0x40, 0x87, c.ega_information);
-        mem_write_word(0x40, 0x10, c.equipment);
-        mem_write_word(0x40, 0x4E, 0x1234);
+        mem_write_byte(bios_data_segment, bios_ega_information, c.ega_information);
+        mem_write_word(bios_data_segment, bios_equipment_word, c.equipment);
+        mem_write_word(bios_data_segment, bios_page_offset, 0x1234);
         pc_port_log_clear();
         vid_set_page(c.page);
         EXPECT_EQ(port_writes(), c.writes) << c.guards;
-        EXPECT_EQ(mem_read_word(0x40, 0x4E), c.bios_word) << c.guards;
-        EXPECT_EQ(mem_read_byte(0x40, 0x62), 0) << "the active page byte is not touched";
+        EXPECT_EQ(mem_read_word(bios_data_segment, bios_page_offset), c.bios_word) << c.guards;
+        EXPECT_EQ(mem_read_byte(bios_data_segment, bios_active_page), 0) << "the active page byte is not touched";
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(ScreenTest, CursorShapeDecidesWhetherItIsSeen) {
     vid_cursor(0, 3, 9 + 4);
     EXPECT_EQ(pc_cursor().row, 3);
     EXPECT_EQ(pc_cursor().column, 13);
-    EXPECT_EQ(mem_read_word(0x40, 0x50), (3 << 8) | 13) << "the BIOS keeps the position of page 0";
+    EXPECT_EQ(mem_read_word(bios_data_segment, bios_cursor_positions), (3 << 8) | 13) << "the BIOS keeps the position of page 0";
 }
 
 }  // namespace

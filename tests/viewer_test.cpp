@@ -153,7 +153,8 @@ TEST_F(ViewerTest, ScrollingRules) {
         {"Left does not leave at once", vulcan, {ext(down), ext(left)}, left, 1},
         {"Right does not leave at once", vulcan, {ext(down), ext(right)}, right, 1},
         {"extended 13 does not leave", vulcan, {ext(down), ext(13)}, 13, 1},
-        {"an extended key with second byte 27 does not end the viewing", vulcan, {ext(down), ext(esc)}, esc, 1},
+        {"an extended key with second byte 27 (Alt+]) ended the viewing as Esc", vulcan,
+         {ext(down), ext(esc), ext(down), chr(esc)}, esc, 2},
         {"Enter ends the viewing", vulcan, {chr(13), ext(down), chr(esc)}, esc, 1},
         {"a letter ends the viewing", vulcan, {chr('a'), chr(0xA0), ext(down), chr(esc)}, esc, 1},
         {"an unknown extended key does something", vulcan, {ext(f1), ext(83), ext(down), chr(esc)}, esc, 1},
@@ -242,7 +243,7 @@ TEST_F(ViewerTest, RedrawsAfterEveryKeyButNotWhenLeavingAtOnce) {
     };
     const Case cases[] = {
         {"Esc must redraw before it returns", {chr(esc)}, esc, true},
-        {"extended 27 must redraw like Esc", {ext(esc)}, esc, true},
+        {"extended 27 must redraw and go on", {ext(esc), chr(esc)}, esc, true},
         {"Enter must redraw and go on", {chr(13), chr(esc)}, esc, true},
         {"a letter must redraw and go on", {chr('z'), chr(esc)}, esc, true},
         {"Up at the title returns without a redraw", {ext(up)}, up, false},

@@ -9,16 +9,6 @@ namespace {
 
 bool powered_on_before = false;
 
-// BIOS data area offsets (segment 0040h) beyond those the system uses.
-constexpr std::uint16_t bios_video_mode = 0x0049;
-constexpr std::uint16_t bios_page_size = 0x004C;
-constexpr std::uint16_t bios_cursor_positions = 0x0050;  // 8 words, column low, row high
-constexpr std::uint16_t bios_cursor_type = 0x0060;       // end line low, start line high
-constexpr std::uint16_t bios_active_page = 0x0062;
-constexpr std::uint16_t bios_crtc_base = 0x0063;
-constexpr std::uint16_t bios_screen_rows_minus_one = 0x0084;
-constexpr std::uint16_t bios_character_height = 0x0085;
-
 }  // namespace
 
 void pc_power_on() {

@@ -1,5 +1,6 @@
 // The emulated mouse driver (interrupt 33h): motion counters in mickeys and
-// the left button's press count, both cleared when the program reads them.
+// the left button's press count, both cleared when the program reads them
+// (the motion up to 127 mickeys an axis a read, see mouse_read_motion).
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
 
@@ -59,12 +60,30 @@ std::uint16_t mouse_reset() {
 // INT 33h AX=0002h, Hide Mouse Cursor: the terminal draws its own pointer.
 void mouse_hide_cursor() {}
 
+namespace {
+
+// A real driver polled in a loop is read long before a hand moves more than
+// a byte's worth of mickeys; a terminal, though, reports a jump of the
+// pointer (leaving the window and coming back elsewhere) as one motion. Each
+// read therefore hands out at most what a byte holds, the rest staying for
+// the next reads: the program takes the counters' low bytes, and 144 at
+// once would read as -112, the opposite way.
+constexpr std::int16_t most_mickeys_a_read = 127;
+
+std::int16_t take_from(std::int16_t& counter) {
+    std::int16_t taken = counter;
+    if (taken > most_mickeys_a_read) taken = most_mickeys_a_read;
+    if (taken < -most_mickeys_a_read) taken = -most_mickeys_a_read;
+    counter = static_cast<std::int16_t>(counter - taken);
+    return taken;
+}
+
+}  // namespace
+
 // INT 33h AX=000Bh, Read Motion Counters.
 void mouse_read_motion(std::int16_t& horizontal, std::int16_t& vertical) {
-    horizontal = mouse.horizontal_mickeys;
-    vertical = mouse.vertical_mickeys;
-    mouse.horizontal_mickeys = 0;
-    mouse.vertical_mickeys = 0;
+    horizontal = take_from(mouse.horizontal_mickeys);
+    vertical = take_from(mouse.vertical_mickeys);
     if (horizontal != 0 || vertical != 0) emulated_set_ctrl_flag(mouse.ctrl);
 }
 

@@ -36,7 +36,7 @@
 
 #include <locale.h>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
 

@@ -46,7 +46,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"

@@ -1,3 +1,5 @@
+// gor on a pseudo-terminal of our own: the process, the master side of its
+// terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
 #include <cerrno>

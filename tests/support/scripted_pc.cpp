@@ -1,3 +1,6 @@
+// The scripted console: the script of one test, in static storage, fed one
+// event at each wait of the system, and the readers of what the system left
+// in the emulated PC (cells, the cursor, the report file).
 #include "tests/support/scripted_pc.h"
 
 #include <cstdlib>
@@ -10,7 +13,7 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {

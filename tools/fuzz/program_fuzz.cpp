@@ -51,7 +51,7 @@
 #include "app/navigation.h"
 #include "app/program.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "numerology/texts.h"

@@ -1,0 +1,98 @@
+// gor in a web browser: the emulated PC compiled to WebAssembly, shown and
+// fed by the page (page.js). The program's waits for input become the
+// page's: before each one the screen goes to the page, then the program
+// sleeps (Asyncify) until the page has queued a key or mouse event; nothing
+// runs while it sleeps, no timer and no animation frame.
+//
+// The page's side of each import is in library.js.
+#include <cstddef>
+#include <cstdint>
+
+#include <emscripten.h>
+
+#include "app/program.h"
+#include "platform/emulated/emulated_pc.h"
+
+extern "C" {
+// The screen: the displayed page's 80x25 cells (character, attribute), the
+// cursor and its shape.
+void web_show(const std::uint8_t* cells, int cursor_row, int cursor_column, int first_line, int last_line,
+              int cursor_visible);
+// Hands the page's queued events to the PC (through the web_queue_* and
+// web_mouse_* exports below).
+void web_take_events();
+// Sleeps until the page has an event for the PC.
+void web_sleep();
+// The program has ended with this exit status.
+void web_ended(int status);
+// The print job: the page gathers the report's text and opens the
+// browser's print dialog at its end.
+int web_printer_begin();
+int web_printer_write(const char* text, std::size_t length);
+int web_printer_end();
+}
+
+namespace {
+
+constexpr int screen_rows = 25;
+constexpr int screen_columns = 80;
+
+std::uint8_t shown_cells[screen_rows * screen_columns * 2];
+
+void show_screen() {
+    const std::uint16_t start_cells = pc_display_start_cells();
+    for (int cell = 0; cell < screen_rows * screen_columns; ++cell) {
+        // Offsets wrap within the video segment, as the CRT controller's do.
+        const auto offset_bytes = static_cast<std::uint16_t>((start_cells + cell) * 2);
+        shown_cells[cell * 2] = mem_read_byte(colour_video_segment, offset_bytes);
+        shown_cells[cell * 2 + 1] = mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(offset_bytes + 1));
+    }
+    const PcCursor cursor = pc_cursor();
+    web_show(shown_cells, cursor.row, cursor.column, cursor.first_line, cursor.last_line, cursor.visible ? 1 : 0);
+}
+
+bool input_queued() {
+    return pc_keyboard_queued() != 0 || pc_mouse_pending();
+}
+
+void wait_input() {
+    for (;;) {
+        web_take_events();
+        if (input_queued()) return;
+        show_screen();
+        web_sleep();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int web_queue_key(int code, int ctrl) {
+    return pc_queue_key(static_cast<std::uint8_t>(code), ctrl != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_queue_extended_key(int scan, int ctrl) {
+    return pc_queue_extended_key(static_cast<std::uint8_t>(scan), ctrl != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_move(int horizontal, int vertical, int ctrl) {
+    pc_mouse_move(static_cast<std::int16_t>(horizontal), static_cast<std::int16_t>(vertical), ctrl != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
+    pc_mouse_press_left(ctrl != 0);
+}
+
+}  // extern "C"
+
+// A browser always has a pointer: the mouse driver is there.
+int main() {
+    pc_power_on();
+    pc_mouse_install(true);
+    pc_set_input_wait(wait_input);
+    const int status = run_program() & 0xFF;
+    show_screen();
+    web_ended(status);
+    return status;
+}

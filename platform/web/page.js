@@ -1,0 +1,571 @@
+// The page of gor: shows the emulated PC's screen, turns the browser's
+// keyboard, mouse and touch into what the PC would have seen, and offers the
+// report file. The program itself is gor.wasm (main.cpp); this file is its
+// owner, as the terminal front end is on Linux.
+//
+// Nothing here runs while the program waits for a key: no timer, no
+// animation frame. Each event is handed to the program from its handler, the
+// program runs until it waits again, and the screen is drawn then.
+'use strict';
+
+(function () {
+  const COLUMNS = 80;
+  const ROWS = 25;
+  const CELL_WIDTH = 8;
+  const CELL_HEIGHT = 16;
+  const MICKEYS_PER_COLUMN = 8;  // the mouse driver's default text-mode ratios
+  const MICKEYS_PER_ROW = 16;
+  const WHEEL_MICKEYS = 41;      // just past the key reader's threshold of 40
+  const STATUS_ROW = 24;
+  const STATUS_FIRST = 8;
+  const STATUS_LAST = 73;
+  const FOCUS_ATTRIBUTE = 94;    // the focus loop's highlight, yellow on magenta
+  const REPORT_NAME = 'gor.rep';
+
+  // The CGA colours, as the VGA's text mode gives them (brown, not dark yellow).
+  const CGA = [
+    [0x00, 0x00, 0x00], [0x00, 0x00, 0xAA], [0x00, 0xAA, 0x00], [0x00, 0xAA, 0xAA],
+    [0xAA, 0x00, 0x00], [0xAA, 0x00, 0xAA], [0xAA, 0x55, 0x00], [0xAA, 0xAA, 0xAA],
+    [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
+    [0xFF, 0x55, 0x55], [0xFF, 0x55, 0xFF], [0xFF, 0xFF, 0x55], [0xFF, 0xFF, 0xFF],
+  ];
+  const CGA_CSS = CGA.map(([r, g, b]) => `rgb(${r}, ${g}, ${b})`);
+  // Pixels of an ImageData seen as 32-bit words: little-endian RGBA.
+  const CGA_PIXEL = new Uint32Array(CGA.map(([r, g, b]) => (0xFF000000 | (b << 16) | (g << 8) | r) >>> 0));
+
+  // The character of each code page 866 byte, the PC's pictures for 0-31 and 127 included.
+  const CP866 =
+  ' \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc' +
+  ' !\u0022#$%&\u0027()*+,-./0123456789:;<=>?' +
+  '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\u005c]^_' +
+  '`abcdefghijklmnopqrstuvwxyz{|}~\u2302' +
+  '\u0410\u0411\u0412\u0413\u0414\u0415\u0416\u0417\u0418\u0419\u041a\u041b\u041c\u041d\u041e\u041f\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042a\u042b\u042c\u042d\u042e\u042f' +
+  '\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255d\u255c\u255b\u2510' +
+  '\u2514\u2534\u252c\u251c\u2500\u253c\u255e\u255f\u255a\u2554\u2569\u2566\u2560\u2550\u256c\u2567\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256b\u256a\u2518\u250c\u2588\u2584\u258c\u2590\u2580' +
+  '\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f\u0401\u0451\u0404\u0454\u0407\u0457\u040e\u045e\u00b0\u2219\u00b7\u221a\u2116\u00a4\u25a0\u00a0';
+  const FROM_UNICODE = new Map();
+  for (let code = 0; code < 256; ++code) if (!FROM_UNICODE.has(CP866[code])) FROM_UNICODE.set(CP866[code], code);
+  FROM_UNICODE.set(' ', 32);
+
+  // BIOS scan codes of the extended keys: alone, with Ctrl. F5, F11 and F12
+  // stay the browser's (reload, full screen, its tools).
+  const EXTENDED = {
+    ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowRight: [77, 116], ArrowLeft: [75, 115],
+    Home: [71, 119], End: [79, 117], PageUp: [73, 132], PageDown: [81, 118],
+    Insert: [82, 146], Delete: [83, 147],
+    F1: [59, 94], F2: [60, 95], F3: [61, 96], F4: [62, 97], F6: [64, 99],
+    F7: [65, 100], F8: [66, 101], F9: [67, 102], F10: [68, 103],
+  };
+  // Ctrl with these letters stays the browser's: copy, paste, cut, reload,
+  // address bar, tabs and windows.
+  const BROWSER_CTRL_LETTERS = new Set(['KeyC', 'KeyV', 'KeyX', 'KeyR', 'KeyL', 'KeyT', 'KeyW', 'KeyN', 'KeyQ']);
+
+  // The elements of the form that take the focus, by the cell where the
+  // highlight starts: what a screen reader says of each.
+  const FOCUSABLE = [
+    {row: 3, column: 9, name: 'Имя', kind: 'text', last: 40},
+    {row: 5, column: 9, name: 'Отчество', kind: 'text', last: 40},
+    {row: 7, column: 9, name: 'Фамилия', kind: 'text', last: 40},
+    {row: 3, column: 44, name: 'Планета имени', kind: 'planet'},
+    {row: 5, column: 44, name: 'Планета отчества', kind: 'planet'},
+    {row: 7, column: 44, name: 'Планета фамилии', kind: 'planet'},
+    {row: 5, column: 63, name: 'Главная планета', kind: 'planet'},
+    {row: 9, column: 63, name: 'Планета времени рождения', kind: 'planet'},
+    {row: 10, column: 12, name: 'День рождения', kind: 'number', last: 14},
+    {row: 10, column: 22, name: 'Месяц рождения', kind: 'number', last: 24},
+    {row: 10, column: 32, name: 'Год рождения', kind: 'number', last: 35},
+    {row: 10, column: 42, name: 'Час рождения', kind: 'number', last: 44},
+  ];
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const image = context.createImageData(COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT);
+  const pixels = new Uint32Array(image.data.buffer);
+  const cursorBox = $('cursor');
+  const input = $('input');
+  const screenBox = $('screen-box');
+  const endPanel = $('ended');
+  const textRows = [];
+  for (let row = 0; row < ROWS; ++row) {
+    const line = document.createElement('div');
+    $('screen-text').appendChild(line);
+    textRows.push(line);
+  }
+
+  let font = null;            // 16 bytes per glyph, code page 866 order
+  let wasmModule = null;      // the compiled gor.wasm, kept for restarts
+  let program = null;         // the running instance
+  let running = false;
+  let wake = null;            // resumes the program's wait
+  let queue = [];             // events not yet handed to the program
+  const drawn = new Uint8Array(COLUMNS * ROWS * 2);
+  let drawnOnce = false;
+  let lastCells = new Uint8Array(COLUMNS * ROWS * 2);
+  let lastCursor = {row: 0, column: 0, first: 0, last: 0, visible: false};
+  let mouseCell = null;
+  let statusText = '';
+  let focusKey = '';
+  let printJob = null;
+  let savedReport = new Uint8Array(0);   // what was last downloaded
+  let finishedReport = null;              // the report of a program that ended
+
+  // ---- The screen ---------------------------------------------------------
+
+  function rowText(cells, row, first, last) {
+    let text = '';
+    for (let column = first; column <= last; ++column) text += CP866[cells[(row * COLUMNS + column) * 2]];
+    return text;
+  }
+
+  function drawCell(cells, index) {
+    const character = cells[index * 2];
+    const attribute = cells[index * 2 + 1];
+    // Bit 7 of the attribute would blink on the PC; the system never sets it.
+    const foreground = CGA_PIXEL[attribute & 15];
+    const background = CGA_PIXEL[(attribute >> 4) & 7];
+    const left = (index % COLUMNS) * CELL_WIDTH;
+    const top = Math.floor(index / COLUMNS) * CELL_HEIGHT;
+    const stride = COLUMNS * CELL_WIDTH;
+    for (let line = 0; line < CELL_HEIGHT; ++line) {
+      const bits = font[character * CELL_HEIGHT + line];
+      let at = (top + line) * stride + left;
+      for (let mask = 0x80; mask !== 0; mask >>= 1) pixels[at++] = (bits & mask) ? foreground : background;
+    }
+  }
+
+  function drawCursor(cells, row, column, first, last, visible) {
+    // The BIOS's shapes are given for the CGA's 8-line cell; the VGA's cell has 16.
+    const scale = last < 8 && first < 8 ? 2 : 1;
+    const top = first * scale;
+    const bottom = last * scale + scale - 1;
+    if (!visible || first > last || row < 0 || row >= ROWS || column < 0 || column >= COLUMNS) {
+      cursorBox.hidden = true;
+      return;
+    }
+    const attribute = cells[(row * COLUMNS + column) * 2 + 1];
+    cursorBox.style.left = `${(column / COLUMNS) * 100}%`;
+    cursorBox.style.top = `${((row * CELL_HEIGHT + top) / (ROWS * CELL_HEIGHT)) * 100}%`;
+    cursorBox.style.height = `${((bottom - top + 1) / (ROWS * CELL_HEIGHT)) * 100}%`;
+    cursorBox.style.backgroundColor = CGA_CSS[attribute & 15];
+    cursorBox.hidden = false;
+    // The blink starts afresh where the cursor lands, as the PC's does.
+    cursorBox.classList.remove('blink');
+    void cursorBox.offsetWidth;
+    cursorBox.classList.add('blink');
+  }
+
+  // What a screen reader says of the focused element: its name and contents.
+  function focusDescription(cells) {
+    for (const element of FOCUSABLE) {
+      if (cells[(element.row * COLUMNS + element.column) * 2 + 1] !== FOCUS_ATTRIBUTE) continue;
+      if (element.kind === 'planet') {
+        const planet = rowText(cells, element.row, element.column, element.column + 10).trim();
+        if (!planet) return `${element.name}: пусто`;
+        const firstLine = rowText(cells, 13, 4, 75).trim();
+        return `${element.name}: ${planet}. ${firstLine}`;
+      }
+      const value = rowText(cells, element.row, element.column, element.last).trim();
+      return `${element.name}: ${value || 'пусто'}`;
+    }
+    return '';
+  }
+
+  function announce(id, text) {
+    $(id).textContent = text;
+  }
+
+  function show(cells, cursorRow, cursorColumn, firstLine, lastLine, cursorVisible) {
+    let dirtyTop = ROWS;
+    let dirtyBottom = -1;
+    for (let index = 0; index < COLUMNS * ROWS; ++index) {
+      if (drawnOnce && cells[index * 2] === drawn[index * 2] && cells[index * 2 + 1] === drawn[index * 2 + 1]) continue;
+      drawCell(cells, index);
+      drawn[index * 2] = cells[index * 2];
+      drawn[index * 2 + 1] = cells[index * 2 + 1];
+      const row = Math.floor(index / COLUMNS);
+      if (row < dirtyTop) dirtyTop = row;
+      if (row > dirtyBottom) dirtyBottom = row;
+    }
+    if (dirtyBottom >= 0) {
+      context.putImageData(image, 0, 0, 0, dirtyTop * CELL_HEIGHT, COLUMNS * CELL_WIDTH,
+                           (dirtyBottom - dirtyTop + 1) * CELL_HEIGHT);
+      for (let row = dirtyTop; row <= dirtyBottom; ++row) {
+        const text = rowText(cells, row, 0, COLUMNS - 1);
+        if (textRows[row].textContent !== text) textRows[row].textContent = text;
+      }
+    }
+    drawnOnce = true;
+    const cursor = {row: cursorRow, column: cursorColumn, first: firstLine, last: lastLine, visible: cursorVisible};
+    if (dirtyBottom >= 0 || JSON.stringify(cursor) !== JSON.stringify(lastCursor))
+      drawCursor(cells, cursorRow, cursorColumn, firstLine, lastLine, cursorVisible);
+    lastCells = Uint8Array.from(cells);
+    lastCursor = cursor;
+
+    const status = rowText(cells, STATUS_ROW, STATUS_FIRST, STATUS_LAST).replace(/\s+/g, ' ').trim();
+    if (status !== statusText) {
+      statusText = status;
+      announce('status-live', status);
+    }
+    const focus = focusDescription(cells);
+    const focusName = focus.split(':')[0];
+    if (focus && focusName !== focusKey) announce('focus-live', focus);
+    if (focus) input.setAttribute('aria-description', focus);
+    focusKey = focusName;
+  }
+
+  // ---- Input to the program ----------------------------------------------
+
+  function hand(event) {
+    if (!running) return;
+    queue.push(event);
+    if (wake) {
+      const resume = wake;
+      wake = null;
+      resume();
+    }
+  }
+
+  function takeEvents() {
+    const events = queue;
+    queue = [];
+    for (const event of events) {
+      switch (event.kind) {
+        case 'key': program._web_queue_key(event.code, event.ctrl ? 1 : 0); break;
+        case 'extended': program._web_queue_extended_key(event.scan, event.ctrl ? 1 : 0); break;
+        case 'move': program._web_mouse_move(event.horizontal, event.vertical, event.ctrl ? 1 : 0); break;
+        case 'press': program._web_mouse_press(event.ctrl ? 1 : 0); break;
+      }
+    }
+  }
+
+  function sleep(wakeUp) {
+    if (queue.length > 0) wakeUp();
+    else wake = wakeUp;
+  }
+
+  function key(code, ctrl) {
+    hand({kind: 'key', code, ctrl: !!ctrl});
+  }
+
+  function extended(scan, ctrl) {
+    hand({kind: 'extended', scan, ctrl: !!ctrl});
+  }
+
+  function typeText(text) {
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      if (character === '\n') key(13, false);
+      else if (FROM_UNICODE.has(character) && character >= ' ') key(FROM_UNICODE.get(character), false);
+    }
+  }
+
+  // The key as the PC's keyboard would have given it; true when it was one.
+  function keyToProgram(event) {
+    if (event.altKey || event.metaKey) return false;
+    const ctrl = event.ctrlKey;
+    if (Object.hasOwn(EXTENDED, event.key)) {
+      extended(EXTENDED[event.key][ctrl ? 1 : 0], ctrl);
+      return true;
+    }
+    switch (event.key) {
+      case 'Enter': key(ctrl ? 10 : 13, ctrl); return true;
+      case 'Backspace': key(ctrl ? 127 : 8, ctrl); return true;
+      case 'Escape': key(27, ctrl); return true;
+    }
+    if (ctrl) {
+      // Ctrl with a letter is its control code, by the key's place (so
+      // also on a Russian layout), as the PC's keyboard gives it.
+      const match = /^Key([A-Z])$/.exec(event.code);
+      if (!match || BROWSER_CTRL_LETTERS.has(event.code)) return false;
+      key(match[1].charCodeAt(0) - 64, true);
+      return true;
+    }
+    if ([...event.key].length !== 1 || !FROM_UNICODE.has(event.key)) return false;
+    key(FROM_UNICODE.get(event.key), false);
+    return true;
+  }
+
+  function onKeyDown(event) {
+    if (event.isComposing || event.keyCode === 229) return;
+    if (!running) {
+      if (event.key === 'Tab' || event.altKey || event.metaKey || event.ctrlKey) return;
+      if (event.key.startsWith('F') && event.key.length > 1 && !EXTENDED[event.key]) return;
+      event.preventDefault();
+      restart();
+      return;
+    }
+    if (keyToProgram(event)) event.preventDefault();
+    else if (!event.ctrlKey && !event.altKey && !event.metaKey && [...event.key].length === 1) event.preventDefault();
+  }
+
+  // Text from a phone's keyboard (and from composition) arrives as input.
+  function onBeforeInput(event) {
+    event.preventDefault();
+    if (!running) return;
+    switch (event.inputType) {
+      case 'insertText':
+      case 'insertReplacementText':
+        if (event.data) typeText(event.data);
+        break;
+      case 'insertLineBreak':
+      case 'insertParagraph':
+        key(13, false);
+        break;
+      case 'deleteContentBackward':
+        key(8, false);
+        break;
+    }
+  }
+
+  function onInput() {
+    // Composed text that beforeinput could not hold back.
+    if (input.value) {
+      const text = input.value;
+      input.value = '';
+      if (running) typeText(text);
+    }
+  }
+
+  function onPaste(event) {
+    event.preventDefault();
+    if (running) typeText(event.clipboardData.getData('text/plain'));
+  }
+
+  function cellAt(event) {
+    const box = input.getBoundingClientRect();
+    const column = Math.floor(((event.clientX - box.left) / box.width) * COLUMNS);
+    const row = Math.floor(((event.clientY - box.top) / box.height) * ROWS);
+    return {column: Math.max(0, Math.min(COLUMNS - 1, column)), row: Math.max(0, Math.min(ROWS - 1, row))};
+  }
+
+  // Motion in mickeys from the last cell the pointer was seen in.
+  function onPointerMove(event) {
+    if (event.pointerType !== 'mouse' || !running) return;
+    const cell = cellAt(event);
+    if (mouseCell && (cell.column !== mouseCell.column || cell.row !== mouseCell.row)) {
+      hand({kind: 'move', horizontal: (cell.column - mouseCell.column) * MICKEYS_PER_COLUMN,
+            vertical: (cell.row - mouseCell.row) * MICKEYS_PER_ROW, ctrl: event.ctrlKey});
+    }
+    mouseCell = cell;
+  }
+
+  function onPointerDown(event) {
+    if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
+    if (!running) {
+      event.preventDefault();
+      restart();
+      return;
+    }
+    onPointerMove(event);
+    if (event.button === 0) hand({kind: 'press', ctrl: event.ctrlKey});
+  }
+
+  function onWheel(event) {
+    if (!running || event.deltaY === 0) return;
+    event.preventDefault();
+    hand({kind: 'move', horizontal: 0, vertical: event.deltaY > 0 ? WHEEL_MICKEYS : -WHEEL_MICKEYS, ctrl: event.ctrlKey});
+  }
+
+  // ---- The report file ----------------------------------------------------
+
+  function reportBytes() {
+    if (finishedReport) return finishedReport;
+    if (!program) return new Uint8Array(0);
+    try {
+      return program.FS.readFile(REPORT_NAME);
+    } catch (error) {
+      return new Uint8Array(0);
+    }
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function reportUnsaved() {
+    const bytes = reportBytes();
+    return bytes.length > 0 && !sameBytes(bytes, savedReport);
+  }
+
+  let downloadUrl = null;
+  function downloadReport() {
+    const bytes = reportBytes();
+    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+    downloadUrl = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = downloadUrl;
+    link.download = REPORT_NAME;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    savedReport = Uint8Array.from(bytes);
+    announce('status-live', bytes.length ? 'Файл gor.rep скачан' : 'Файл gor.rep пуст');
+  }
+
+  function cp866Text(bytes) {
+    let text = '';
+    for (const byte of bytes) text += byte === 13 || byte === 10 ? String.fromCharCode(byte) : CP866[byte];
+    return text.replace(/\r\n/g, '\n');
+  }
+
+  function showReport() {
+    const bytes = reportBytes();
+    $('report-text').textContent = bytes.length ? cp866Text(bytes) : '(файл gor.rep пока пуст)';
+    $('report-dialog').showModal();
+  }
+
+  // ---- The printer --------------------------------------------------------
+
+  function printerBegin() {
+    if (typeof window.print !== 'function') return false;
+    printJob = [];
+    return true;
+  }
+
+  function printerWrite(bytes) {
+    if (!printJob) return false;
+    printJob.push(new TextDecoder('utf-8').decode(bytes));
+    return true;
+  }
+
+  function printerEnd() {
+    if (!printJob) return false;
+    $('print-sheet').textContent = printJob.join('');
+    printJob = null;
+    try {
+      window.print();
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // ---- The program's run --------------------------------------------------
+
+  function ended(status) {
+    running = false;
+    wake = null;
+    queue = [];
+    finishedReport = reportBytes();
+    $('exit-status').textContent = String(status);
+    endPanel.hidden = false;
+    cursorBox.hidden = true;
+    announce('status-live', `Программа завершена, код возврата ${status}. Нажмите любую клавишу, чтобы начать снова.`);
+    input.setAttribute('aria-description', 'Программа завершена');
+  }
+
+  const pageSide = {show, takeEvents, sleep, ended, printerBegin, printerWrite, printerEnd};
+
+  function start() {
+    running = true;
+    finishedReport = null;
+    savedReport = new Uint8Array(0);
+    endPanel.hidden = true;
+    drawnOnce = false;
+    mouseCell = null;
+    statusText = '';
+    focusKey = '';
+    return createGor({
+      page: pageSide,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance, wasmModule));
+        return {};
+      },
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    }).then((instance) => {
+      program = instance;
+    });
+  }
+
+  function restart() {
+    if (running) return;
+    start();
+    input.focus();
+  }
+
+  // ---- Layout -------------------------------------------------------------
+
+  // Whole-number scales of the 640x400 screen where the window allows,
+  // otherwise the largest that fits.
+  function fit() {
+    const main = $('main');
+    const width = main.clientWidth;
+    const height = window.innerHeight - $('bar').offsetHeight - $('keys').offsetHeight - 16;
+    const native = {width: COLUMNS * CELL_WIDTH, height: ROWS * CELL_HEIGHT};
+    let scale = Math.min(width / native.width, Math.max(height, 200) / native.height);
+    if (scale >= 1) scale = Math.floor(scale);
+    screenBox.style.width = `${Math.floor(native.width * scale)}px`;
+    screenBox.style.height = `${Math.floor(native.height * scale)}px`;
+    screenBox.classList.toggle('whole', scale >= 1 && Number.isInteger(scale));
+  }
+
+  // ---- Start --------------------------------------------------------------
+
+  function onKeyButton(event) {
+    const button = event.target.closest('button[data-key]');
+    if (!button) return;
+    event.preventDefault();
+    if (!running) {
+      restart();
+      return;
+    }
+    const name = button.dataset.key;
+    if (Object.hasOwn(EXTENDED, name)) extended(EXTENDED[name][0], false);
+    else if (name === 'Enter') key(13, false);
+    else if (name === 'Escape') key(27, false);
+    else if (name === 'Backspace') key(8, false);
+    else typeText(name);
+  }
+
+  async function boot() {
+    const [fontResponse, wasm] = await Promise.all([
+      fetch('cp866-vga16.bin'),
+      WebAssembly.compileStreaming(fetch('gor.wasm')),
+    ]);
+    font = new Uint8Array(await fontResponse.arrayBuffer());
+    wasmModule = wasm;
+    input.addEventListener('keydown', onKeyDown);
+    input.addEventListener('beforeinput', onBeforeInput);
+    input.addEventListener('input', onInput);
+    input.addEventListener('paste', onPaste);
+    input.addEventListener('pointermove', onPointerMove);
+    input.addEventListener('pointerdown', onPointerDown);
+    input.addEventListener('wheel', onWheel, {passive: false});
+    $('keys').addEventListener('pointerdown', (event) => event.preventDefault());  // the focus stays on the screen
+    $('keys').addEventListener('click', onKeyButton);
+    $('download').addEventListener('click', downloadReport);
+    $('show-report').addEventListener('click', showReport);
+    $('close-report').addEventListener('click', () => $('report-dialog').close());
+    window.addEventListener('resize', fit);
+    window.addEventListener('beforeunload', (event) => {
+      if (!reportUnsaved()) return;
+      event.preventDefault();
+      event.returnValue = '';
+    });
+    fit();
+    await start();
+    input.focus();
+    if ('serviceWorker' in navigator && location.protocol !== 'file:')
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+
+  // For the page's own tests: what the program showed last, as read from video memory.
+  window.gorPage = {
+    snapshot: () => ({
+      cells: Array.from(lastCells),
+      cursor: lastCursor,
+      running,
+      waiting: wake !== null,
+    }),
+    report: () => Array.from(reportBytes()),
+    memoryBytes: () => (program ? program.HEAPU8.length : 0),
+    ready: null,
+  };
+  window.gorPage.ready = boot().catch((error) => {
+    console.error('gor: ' + error);
+    $('failure').hidden = false;
+  });
+})();

@@ -1,0 +1,415 @@
+// gor's page in headless Chromium: the same sessions as the terminal's,
+// typed with real key, mouse and wheel events, give the Linux program's
+// video memory cell for cell and its gor.rep byte for byte; and the page's
+// own behaviour: F9 and F10 kept from the browser, the reload warning, the
+// restart after Esc, the printer's warning, a phone's viewport with touch,
+// what the accessibility tree announces, nothing from any other origin, and
+// the page offline once visited.
+//
+// Run by ctest (tests/web/CMakeLists.txt), which gives GOR_WEB_DIR (the
+// built page), GOR_WEB_REFERENCE (web_session_reference) and
+// GOR_WEB_SESSIONS. Exits with 77, skipped, only when Chromium cannot start.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {readFileSync, readdirSync, mkdtempSync, existsSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {serve, launch, openPage, typeText, press, screenText, snapshot, settle, cellCentre,
+        waitForScreen} from './support.mjs';
+
+const SITE_DIR = process.env.GOR_WEB_DIR;
+const REFERENCE = process.env.GOR_WEB_REFERENCE;
+const SESSIONS = process.env.GOR_WEB_SESSIONS;
+if (!SITE_DIR || !REFERENCE || !SESSIONS) {
+  console.error('page.test.mjs: run it through ctest (GOR_WEB_DIR, GOR_WEB_REFERENCE, GOR_WEB_SESSIONS)');
+  process.exit(2);
+}
+
+let browser;
+let site;
+try {
+  browser = await launch();
+} catch (error) {
+  console.log(`SKIP: headless Chromium cannot start here: ${error.message.split('\n')[0]}`);
+  process.exit(77);
+}
+before(async () => {
+  site = await serve(path.resolve(SITE_DIR));
+});
+after(async () => {
+  await browser.close();
+  await site.close();
+});
+
+const CP866 = (() => {
+  const source = readFileSync(path.join(SITE_DIR, 'page.js'), 'utf-8');
+  const table = /const CP866 =\s*([\s\S]*?);\n/.exec(source)[1];
+  return Function(`return ${table}`)();
+})();
+
+function rowOf(cells, row) {
+  let text = '';
+  for (let column = 0; column < 80; ++column) text += CP866[cells[(row * 80 + column) * 2]];
+  return text;
+}
+
+function screenOf(cells) {
+  return Array.from({length: 25}, (_, row) => rowOf(cells, row)).join('\n');
+}
+
+// Equal cell for cell, or the first cell that differs and both screens.
+function assertSameScreen(actual, expected, where) {
+  for (let i = 0; i < 4000; ++i) {
+    if (actual.cells[i] === expected.cells[i]) continue;
+    const cell = i >> 1;
+    assert.fail(`${where}: row ${Math.floor(cell / 80)}, column ${cell % 80} differs in its ` +
+                `${i & 1 ? 'attribute' : 'character'} (${actual.cells[i]}, expected ${expected.cells[i]})\n` +
+                `page:\n${screenOf(actual.cells)}\nLinux program:\n${screenOf(expected.cells)}`);
+  }
+  assert.deepEqual(actual.cursor, expected.cursor, `${where}: the cursor`);
+}
+
+// Plays a session file's events on the page; at each check, and at the end,
+// the page's screen must be the reference's.
+async function playSession(page, lines, reference) {
+  let check = 0;
+  for (const line of lines) {
+    const [verb, ...rest] = line.split(' ');
+    const argument = line.slice(verb.length + 1);
+    if (verb === 'key') await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
+    else if (verb === 'text') await typeText(page, argument);
+    else if (verb === 'mouse' || verb === 'click') {
+      const {x, y} = await cellCentre(page, Number(rest[0]), Number(rest[1]));
+      if (verb === 'mouse') await page.mouse.move(x, y);
+      else await page.mouse.click(x, y);
+      await settle(page);
+    } else if (verb === 'wheel') {
+      await page.mouse.wheel({deltaY: Number(rest[0]) * 100});
+      await settle(page);
+    } else if (verb === 'check') {
+      const expected = reference.checks[check++];
+      assert.equal(expected.name, argument);
+      assertSameScreen(await snapshot(page), expected.screen, `check "${argument}"`);
+    } else {
+      assert.fail(`unknown session line: ${line}`);
+    }
+  }
+}
+
+function sessionLines(name) {
+  return readFileSync(path.join(SESSIONS, name), 'utf-8').split('\n').filter((line) => line && !line.startsWith('#'));
+}
+
+// Downloads gor.rep with the page's control, into a folder of its own.
+async function download(page) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'gor-download-'));
+  await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+  await page.click('#download');
+  const file = path.join(folder, 'gor.rep');
+  for (let tries = 0; tries < 200 && !existsSync(file); ++tries) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(existsSync(file), 'the download arrived');
+  await new Promise((r) => setTimeout(r, 100));
+  const bytes = readFileSync(file);
+  rmSync(folder, {recursive: true, force: true});
+  return bytes;
+}
+
+for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')).sort()) {
+  test(`the session ${name} gives the Linux program's screens and gor.rep`, async () => {
+    const reference = JSON.parse(execFileSync(REFERENCE, [path.join(SESSIONS, name)], {encoding: 'utf-8'}));
+    const page = await openPage(browser, site);
+    await playSession(page, sessionLines(name), reference);
+    const end = await snapshot(page);
+    assert.equal(end.running, false, 'the program ended');
+    assertSameScreen(end, reference.end.screen, 'the end');
+    assert.equal(await page.$eval('#exit-status', (element) => element.textContent), String(reference.end.status));
+    assert.ok(await page.$eval('#ended', (element) => !element.hidden), 'the end is shown');
+    const downloaded = await download(page);
+    assert.ok(Buffer.from(reference.end.report).equals(downloaded),
+              `the downloaded gor.rep (${downloaded.length} bytes) is the Linux program's (${reference.end.report.length})`);
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+}
+
+test('F9 and F10 do not reach the browser while the screen has the focus', async () => {
+  const page = await openPage(browser, site);
+  await page.evaluate(() => {
+    window.seen = [];
+    document.addEventListener('keydown', (event) => window.seen.push([event.key, event.defaultPrevented]));
+  });
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F10', 'F9');
+  await waitForScreen(page, 'Пpовеpьте готовность пpинтеpа');
+  await press(page, 'Escape');
+  const seen = await page.evaluate(() => window.seen);
+  for (const key of ['F9', 'F10', 'Enter', 'ArrowRight', 'Escape'])
+    assert.deepEqual(seen.find(([name]) => name === key), [key, true], `${key} is the program's`);
+  // Tab is the browser's: the focus goes on to the page's controls.
+  const page2 = await openPage(browser, site);
+  await page2.keyboard.press('Tab');
+  assert.notEqual(await page2.evaluate(() => document.activeElement.id), 'input', 'the focus is not trapped');
+  assert.deepEqual([...page.problems, ...page2.problems], []);
+  await page.close();
+  await page2.close();
+});
+
+test('leaving the page asks first while gor.rep holds a report not downloaded', async () => {
+  const page = await openPage(browser, site);
+  const dialogs = [];
+  page.on('dialog', async (dialog) => {
+    dialogs.push(dialog.type());
+    await dialog.dismiss();
+  });
+  await page.evaluate(() => location.reload());  // nothing reported yet: no question
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  assert.deepEqual(dialogs, []);
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F10');
+  page.evaluate(() => location.reload()).catch(() => {});
+  for (let tries = 0; tries < 100 && dialogs.length === 0; ++tries) await new Promise((r) => setTimeout(r, 20));
+  assert.deepEqual(dialogs, ['beforeunload']);
+  assert.ok((await screenText(page)).includes('У Р А Н'), 'the page stayed');
+  await download(page);
+  await page.evaluate(() => location.reload());  // downloaded: no question
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  assert.deepEqual(dialogs, ['beforeunload']);
+  await page.close();
+});
+
+test('after Esc the page shows the exit status, and a key starts the program again', async () => {
+  const page = await openPage(browser, site);
+  await press(page, 'Enter', 'Escape');
+  assert.equal((await snapshot(page)).running, false);
+  assert.ok(await page.$eval('#ended', (element) => !element.hidden));
+  assert.equal(await page.$eval('#exit-status', (element) => element.textContent), '0');
+  assert.match(await page.$eval('#status-live', (element) => element.textContent), /код возврата 0/);
+  await page.keyboard.press('Space');
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  assert.ok(await page.$eval('#ended', (element) => element.hidden));
+  // A fresh run: the form is empty again.
+  await press(page, 'Enter');
+  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 41).trim(), '');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('F9 where printing cannot start gives the printer warning and the program goes on', async () => {
+  const page = await openPage(browser, site, {before: (p) => p.evaluateOnNewDocument(() => { window.print = undefined; })});
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
+  await waitForScreen(page, 'Пpинтеp недоступен, отчет не напечатан !');
+  await press(page, 'ArrowDown');
+  await waitForScreen(page, 'F10-печать в файл');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a phone: the whole screen and the on-screen keys in its width, taps on the keys', async () => {
+  const page = await openPage(browser, site, {viewport: {width: 360, height: 740, isMobile: true, hasTouch: true,
+                                                         deviceScaleFactor: 2}});
+  const layout = await page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect().toJSON();
+    return {width: document.documentElement.scrollWidth, screen: box(document.getElementById('screen-box')),
+            keys: [...document.querySelectorAll('#keys button')].map(box), height: innerHeight};
+  });
+  assert.ok(layout.width <= 360, `nothing wider than the phone (${layout.width})`);
+  assert.ok(layout.screen.left >= 0 && layout.screen.right <= 360, 'the screen fits the width');
+  assert.ok(Math.abs(layout.screen.width / layout.screen.height - 640 / 400) < 0.01, 'in its proportions');
+  for (const key of layout.keys) assert.ok(key.right <= 360 && key.bottom <= layout.height, 'every key is in view');
+  // A tap on the screen is no key at the title screen.
+  const centre = await cellCentre(page, 40, 12);
+  await page.touchscreen.tap(centre.x, centre.y);
+  await settle(page);
+  assert.ok((await screenText(page)).includes('Нажмите любую клавишу'));
+  // The on-screen keys are keys: Enter leaves the title, "/" is typed, F10 files.
+  const tapKey = async (label) => {
+    const button = await page.$(`#keys button[data-key="${label}"]`);
+    const box = await button.boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await settle(page);
+  };
+  await tapKey('Enter');
+  await waitForScreen(page, 'Хаpактеpистика планеты');
+  await tapKey('/');
+  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 11), '/ ');
+  await tapKey('Enter');
+  await tapKey('ArrowUp');
+  await tapKey('ArrowRight');
+  await tapKey('F10');
+  assert.ok((await page.evaluate(() => window.gorPage.report().length)) > 0, 'F10 wrote gor.rep');
+  await tapKey('Escape');
+  assert.equal((await snapshot(page)).running, false);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The CGA's sixteen colours as a VGA shows them in text mode.
+const CGA = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85],
+  [255, 255, 255],
+];
+
+// The 640x400 pixels that the cells make in the page's font and the CGA colours.
+function expectedPixels(cells, font) {
+  const pixels = new Uint8Array(640 * 400 * 4);
+  for (let cell = 0; cell < 2000; ++cell) {
+    const [character, attribute] = [cells[cell * 2], cells[cell * 2 + 1]];
+    for (let line = 0; line < 16; ++line) {
+      for (let x = 0; x < 8; ++x) {
+        const lit = font[character * 16 + line] & (0x80 >> x);
+        const colour = CGA[lit ? attribute & 15 : (attribute >> 4) & 7];
+        const at = (((Math.floor(cell / 80) * 16 + line) * 640) + (cell % 80) * 8 + x) * 4;
+        pixels.set([...colour, 255], at);
+      }
+    }
+  }
+  return pixels;
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+test('the screen is drawn cell by cell in the CGA colours with the page\'s font, the cursor as its shape says', async () => {
+  const font = readFileSync(path.join(SITE_DIR, 'cp866-vga16.bin'));
+  const page = await openPage(browser, site);
+  const compare = async (where) => {
+    const {cells} = await snapshot(page);
+    const actual = await canvasPixels(page);
+    const expected = expectedPixels(cells, font);
+    for (let i = 0; i < expected.length; i += 4) {
+      if (actual[i] === expected[i] && actual[i + 1] === expected[i + 1] && actual[i + 2] === expected[i + 2]) continue;
+      const pixel = i / 4;
+      assert.fail(`${where}: pixel ${pixel % 640},${Math.floor(pixel / 640)} is ${actual.slice(i, i + 3)}, ` +
+                  `not ${expected.slice(i, i + 3)}`);
+    }
+  };
+  const cursorBox = () => page.evaluate(() => {
+    const cursor = document.getElementById('cursor');
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const box = cursor.getBoundingClientRect();
+    return {hidden: cursor.hidden, animation: getComputedStyle(cursor).animationName,
+            left: (box.left - screen.left) / screen.width * 640, top: (box.top - screen.top) / screen.height * 400,
+            height: box.height / screen.height * 400};
+  });
+  await compare('the title screen');
+  assert.equal((await cursorBox()).hidden, true, 'shape 9,0 hides the cursor');
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await compare('the form with a name');
+  // Shape 5,7 of the CGA's eight lines: lines 10 to 15 of the VGA's sixteen, after "Иван".
+  const cursor = await cursorBox();
+  assert.deepEqual({...cursor, left: Math.round(cursor.left), top: Math.round(cursor.top), height: Math.round(cursor.height)},
+                   {hidden: false, animation: 'blink', left: 13 * 8, top: 3 * 16 + 10, height: 6});
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+  await compare('a planet\'s text');
+  assert.equal((await cursorBox()).hidden, true, 'no cursor outside the name fields');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// The accessibility tree as the DevTools protocol gives it: the text of the
+// node of a DOM element and what it holds.
+async function accessible(page, selector) {
+  const {root} = await page.cdp.send('DOM.getDocument', {depth: 0});
+  const {nodeId} = await page.cdp.send('DOM.querySelector', {nodeId: root.nodeId, selector});
+  const {nodes} = await page.cdp.send('Accessibility.getPartialAXTree', {nodeId, fetchRelatives: false});
+  const node = nodes.find((candidate) => !candidate.ignored) || nodes[0];
+  const {nodes: all} = await page.cdp.send('Accessibility.getFullAXTree');
+  const byId = new Map(all.map((candidate) => [candidate.nodeId, candidate]));
+  const texts = [];
+  const walk = (id) => {
+    const current = byId.get(id);
+    if (!current) return;
+    if (current.role?.value === 'StaticText') texts.push(current.name?.value || '');
+    for (const child of current.childIds || []) walk(child);
+  };
+  walk(node.nodeId);
+  const property = (name) => node.properties?.find((candidate) => candidate.name === name)?.value?.value;
+  return {role: node.role?.value, name: node.name?.value || '', description: node.description?.value || '',
+          live: property('live'), focused: property('focused') === true, text: texts.join('\n')};
+}
+
+test('what a screen reader is told after each key: the focused element, the status line, the screen\'s text', async () => {
+  const page = await openPage(browser, site);
+  await page.cdp.send('Accessibility.enable');
+  const status = await accessible(page, '#status-live');
+  assert.equal(status.live, 'polite');
+  assert.match(status.text, /Нажмите любую клавишу/);
+  const steps = [
+    [() => press(page, 'Enter'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => typeText(page, 'Иван'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'Enter'), 'Отчество: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'ArrowUp'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н',
+     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
+    [() => press(page, 'ArrowLeft'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+  ];
+  for (const [step, focusText, statusText] of steps) {
+    await step();
+    const focus = await accessible(page, '#focus-live');
+    assert.equal(focus.live, 'polite');
+    assert.ok(focus.text.startsWith(focusText), `the focus is announced as "${focusText}", not "${focus.text}"`);
+    assert.equal((await accessible(page, '#status-live')).text, statusText);
+    const screen = await accessible(page, '#input');
+    assert.ok(screen.focused, 'the screen keeps the focus');
+    assert.match(screen.name, /Экран программы gor/);
+    assert.ok(screen.description.startsWith(focusText), `the focused screen describes "${focusText}"`);
+  }
+  const text = await accessible(page, '#screen-text');
+  assert.match(text.text, /Х а p а к т е p и с т и к а|Хаpактеpистика планеты/);
+  assert.match(text.text, /Иван/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('everything comes from the page\'s own origin under its policy; nothing is stored; offline once visited', async () => {
+  const page = await browser.newPage();
+  const requested = [];
+  const violations = [];
+  page.on('request', (request) => requested.push(request.url()));
+  await page.evaluateOnNewDocument(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
+  });
+  await page.goto(site.url, {waitUntil: 'load'});
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  page.cdp = await page.createCDPSession();
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'Escape');
+  violations.push(...await page.evaluate(() => window.violations));
+  assert.deepEqual(violations, []);
+  for (const url of requested) assert.ok(url.startsWith(site.url), url);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+  assert.match(policy, /default-src 'none'/);
+  assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+  assert.deepEqual(await page.cookies(), []);
+  assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]), [0, 0, '']);
+  // The service worker keeps the page: it starts without the network.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload({waitUntil: 'load'});
+  await page.setOfflineMode(true);
+  await page.reload({waitUntil: 'load'});
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  await page.setOfflineMode(false);
+  await page.close();
+});

@@ -1,0 +1,170 @@
+// The Linux program's side of the page's session tests: runs a session file
+// (tests/web/sessions/*.keys) on the emulated PC, as the terminal front end
+// would feed it, and prints as JSON what the page must show at each check
+// and at the end: the displayed page of video memory (character and
+// attribute bytes), the cursor, the exit status and the bytes of gor.rep.
+//
+//     web_session_reference SESSION.keys
+//
+// A session file has one event a line ('#' begins a comment):
+//   key NAME        a key by its browser name (Enter, Escape, Backspace,
+//                   ArrowUp, PageDown, Home, Delete, F10, ...), with Ctrl+
+//                   for the Ctrl form
+//   text TEXT       characters typed one by one (UTF-8, as code page 866)
+//   mouse C R       the pointer moves to cell column C, row R (0-based):
+//                   8 mickeys a column and 16 a row from the last cell seen
+//   click C R       the pointer to that cell, then the left button
+//   wheel N         N wheel notches (negative: up), 41 mickeys each
+//   check NAME      the screen as it stands is compared here
+// The session's last event ends the program.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/emulated/emulated_pc.h"
+#include "tests/support/scripted_pc.h"
+
+namespace {
+
+struct MouseCell {
+    bool known = false;
+    int column = 0;
+    int row = 0;
+};
+
+// Scan codes alone and with Ctrl, as the page gives them.
+const std::map<std::string, std::pair<int, int>> extended_keys = {
+    {"ArrowUp", {72, 141}}, {"ArrowDown", {80, 145}}, {"ArrowRight", {77, 116}}, {"ArrowLeft", {75, 115}},
+    {"Home", {71, 119}},    {"End", {79, 117}},       {"PageUp", {73, 132}},     {"PageDown", {81, 118}},
+    {"Insert", {82, 146}},  {"Delete", {83, 147}},    {"F1", {59, 94}},          {"F2", {60, 95}},
+    {"F3", {61, 96}},       {"F4", {62, 97}},         {"F6", {64, 99}},          {"F7", {65, 100}},
+    {"F8", {66, 101}},      {"F9", {67, 102}},        {"F10", {68, 103}},
+};
+
+void mouse_to(MouseCell& mouse, int column, int row) {
+    if (mouse.known && (column != mouse.column || row != mouse.row))
+        script_mouse_move(static_cast<std::int16_t>((column - mouse.column) * 8),
+                          static_cast<std::int16_t>((row - mouse.row) * 16));
+    mouse = MouseCell{true, column, row};
+}
+
+bool script_line(const std::string& line, MouseCell& mouse) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "key") {
+        std::string name;
+        words >> name;
+        const bool ctrl = name.rfind("Ctrl+", 0) == 0;
+        if (ctrl) name = name.substr(5);
+        if (const auto found = extended_keys.find(name); found != extended_keys.end()) {
+            script_extended(static_cast<std::uint8_t>(ctrl ? found->second.second : found->second.first), ctrl);
+            return true;
+        }
+        if (name == "Enter") script_key(ctrl ? 10 : 13, ctrl);
+        else if (name == "Escape") script_key(27, ctrl);
+        else if (name == "Backspace") script_key(ctrl ? 127 : 8, ctrl);
+        else return false;
+        return true;
+    }
+    if (verb == "text") {
+        script_text(line.substr(5));
+        return true;
+    }
+    int column = 0, row = 0;
+    if (verb == "mouse" && words >> column >> row) {
+        mouse_to(mouse, column, row);
+        return true;
+    }
+    if (verb == "click" && words >> column >> row) {
+        mouse_to(mouse, column, row);
+        script_mouse_press();
+        return true;
+    }
+    int notches = 0;
+    if (verb == "wheel" && words >> notches) {
+        script_mouse_move(0, static_cast<std::int16_t>(notches * 41));
+        return true;
+    }
+    return false;
+}
+
+std::string screen_json() {
+    std::ostringstream out;
+    out << "{\"cells\":[";
+    const std::uint16_t start = pc_display_start_cells();
+    for (int i = 0; i < 80 * 25 * 2; ++i) {
+        const auto offset = static_cast<std::uint16_t>(start * 2 + i);
+        out << (i ? "," : "") << static_cast<int>(mem_read_byte(colour_video_segment, offset));
+    }
+    const PcCursor cursor = pc_cursor();
+    out << "],\"cursor\":{\"row\":" << cursor.row << ",\"column\":" << cursor.column
+        << ",\"first\":" << static_cast<int>(cursor.first_line) << ",\"last\":" << static_cast<int>(cursor.last_line)
+        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "}}";
+    return out.str();
+}
+
+// Runs the session's events up to (not including) line `until` of the file,
+// or all of them; fills out with the check's screen or the end.
+bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream& out) {
+    ScratchDirectory directory;
+    script_reset(true);
+    MouseCell mouse;
+    for (std::size_t i = 0; i < until && i < lines.size(); ++i) {
+        if (lines[i].rfind("check", 0) == 0) continue;
+        if (!script_line(lines[i], mouse)) {
+            std::cerr << "web_session_reference: cannot read line: " << lines[i] << "\n";
+            return false;
+        }
+    }
+    if (until < lines.size()) {
+        run_until_script_ends();
+        out << screen_json();
+        return true;
+    }
+    const int status = run_scripted_program();
+    const std::string report = directory.read("gor.rep");
+    out << "{\"screen\":" << screen_json() << ",\"status\":" << status << ",\"report\":[";
+    for (std::size_t i = 0; i < report.size(); ++i)
+        out << (i ? "," : "") << static_cast<int>(static_cast<unsigned char>(report[i]));
+    out << "]}";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: web_session_reference SESSION.keys\n";
+        return 2;
+    }
+    std::ifstream file(argv[1]);
+    if (!file) {
+        std::cerr << "web_session_reference: cannot read " << argv[1] << "\n";
+        return 2;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    std::ostringstream out;
+    out << "{\"checks\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("check", 0) != 0) continue;
+        out << (first ? "" : ",") << "{\"name\":\"" << lines[i].substr(6) << "\",\"screen\":";
+        first = false;
+        if (!run(lines, i, out)) return 1;
+        out << "}";
+    }
+    out << "],\"end\":";
+    if (!run(lines, lines.size(), out)) return 1;
+    out << "}\n";
+    std::cout << out.str();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+}
