@@ -385,6 +385,8 @@ void give_terminal_back(bool leaving, bool drain, bool keep_input = false) {
     terminal.giving_back = false;
     writer.set_cursor_shown(true);
     if (drain && !leaving && terminal.mouse_reporting && !terminal.gone) drain_input(keep_input);
+    // Leaving there is no time to wait for the last reports: what has come is dropped.
+    if (drain && leaving) tcflush(terminal.input_fd, TCIFLUSH);
     tcsetattr(terminal.output_fd, TCSANOW, &terminal.shell_modes);
 }
 
