@@ -329,7 +329,7 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     PtyProcess gor(directory.path(), 60, 20,
                    {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale});
 
-    // The message of a terminal too small: ncursesw writes it in the locale's set.
+    // The message of a terminal too small, in the locale's set too.
     ASSERT_TRUE(gor.read_until(in_charset("окно терминала мало"), 5s)) << gor.output();
     gor.resize(80, 25);
     ASSERT_TRUE(gor.read_until(in_charset(title_marker), 5s)) << "title in " << row.charset << "\n" << gor.output();
