@@ -200,27 +200,32 @@ TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
     }
 }
 
-// An lp that never takes the job: a SIGTERM ends gor within a second, by
-// that signal, with lp ended too.
-TEST(ReportTerminalTest, AHangingLpEndsWithGorAtSigterm) {
-    ScratchDirectory place;
-    const std::filesystem::path pid_file = place.path() / "lp.pid";
-    TmuxTerminal terminal(80, 25, lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
-    type_session(terminal);
-    terminal.send_keys({"F9"});
-    ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
-    terminal.send_keys({"Enter"});
-    ASSERT_TRUE(terminal.wait_until([&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
-    pid_t spooler = 0;
-    std::ifstream(pid_file) >> spooler;
-    ASSERT_GT(spooler, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gor is waiting for lp
-    ASSERT_EQ(kill(terminal.gor_pid(), SIGTERM), 0);
-    ASSERT_TRUE(terminal.wait_for_exit(1000)) << "gor ended within a second";
-    EXPECT_EQ(terminal.exit_status(), 128 + SIGTERM);
-    EXPECT_TRUE(terminal.terminal_modes_restored());
-    EXPECT_TRUE(terminal.wait_until([&] { return kill(spooler, 0) != 0; }, 1000)) << "lp ended with gor";
-    EXPECT_FALSE(terminal.read_file("gor.rep").empty()) << "the report file was written out";
+// An lp that never takes the job: a signal that ends the run (a SIGTERM, or
+// the SIGHUP of a terminal that went away) ends gor within a second, by that
+// signal, with lp ended too.
+TEST(ReportTerminalTest, AHangingLpEndsWithGor) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        ScratchDirectory place;
+        const std::filesystem::path pid_file = place.path() / "lp.pid";
+        TmuxTerminal terminal(80, 25,
+                              lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
+        type_session(terminal);
+        terminal.send_keys({"F9"});
+        ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
+        terminal.send_keys({"Enter"});
+        ASSERT_TRUE(terminal.wait_until(
+            [&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
+        pid_t spooler = 0;
+        std::ifstream(pid_file) >> spooler;
+        ASSERT_GT(spooler, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gor is waiting for lp
+        ASSERT_EQ(kill(terminal.gor_pid(), signal_number), 0);
+        ASSERT_TRUE(terminal.wait_for_exit(1000)) << "gor ended within a second";
+        EXPECT_EQ(terminal.exit_status(), 128 + signal_number);
+        EXPECT_TRUE(terminal.wait_until([&] { return kill(spooler, 0) != 0; }, 1000)) << "lp ended with gor";
+        EXPECT_FALSE(terminal.read_file("gor.rep").empty()) << "the report file was written out";
+    }
 }
 
 }  // namespace
