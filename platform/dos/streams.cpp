@@ -363,14 +363,6 @@ int stream_close(Stream* stream) {
 
 namespace {
 
-bool is_scan_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Powers of ten 10^1, 10^2, 10^4 ... 10^4096, for scaling by binary powers.
 constexpr int power_steps = 13;
 
@@ -384,62 +376,17 @@ long double power_of_ten(int exponent) {
 
 }  // namespace
 
-// " %d" into a 16-bit int: the value wraps as a 16-bit store would.
-bool scan_integer(const char* text, std::int16_t& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (!is_digit(*text)) return false;
-    std::uint16_t magnitude = 0;
-    for (; is_digit(*text); ++text) magnitude = static_cast<std::uint16_t>(magnitude * 10 + (*text - '0'));
-    value = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0 - magnitude) : magnitude);
-    return true;
-}
-
-// " %f": optional sign, digits with an optional point and fraction, an
-// optional exponent; no "inf", "nan" or hexadecimal forms. The first 18
-// significant digits are taken exactly (they fit a 64-bit integer) and
-// scaled by the power of ten on the FPU's 64-bit mantissa, which is exact up
-// to 10^27, then rounded once to a float.
+// " %f": the number as scan_real_text reads it (platform/scan.h), its first
+// 18 significant digits taken exactly and scaled by the power of ten on the
+// FPU's 64-bit mantissa, which is exact up to 10^27, then rounded once to a
+// float. Linux hands the same text to its C library's strtof; there is no C
+// library here.
 bool scan_real(const char* text, float& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    long exponent = 0;  // of ten, applied to the mantissa
-    bool digits = false;
-    bool fraction = false;
-    for (;; ++text) {
-        if (*text == '.' && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (!is_digit(*text)) break;
-        digits = true;
-        if (significant < 18) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
-            if (mantissa != 0) ++significant;
-            if (fraction) --exponent;
-        } else if (!fraction) {
-            ++exponent;
-        }
-    }
-    if (!digits) return false;
-    if (*text == 'e' || *text == 'E') {
-        const char* at = text + 1;
-        bool exponent_negative = false;
-        if (*at == '+' || *at == '-') exponent_negative = *at++ == '-';
-        long written = 0;
-        for (; is_digit(*at); ++at)
-            if (written < 100000) written = written * 10 + (*at - '0');
-        exponent += exponent_negative ? -written : written;
-    }
-    if (exponent > 5000) exponent = 5000;
-    if (exponent < -5000) exponent = -5000;
-    long double result = static_cast<long double>(static_cast<std::int64_t>(mantissa));
-    if (exponent > 0) result *= power_of_ten(static_cast<int>(exponent));
-    if (exponent < 0) result /= power_of_ten(static_cast<int>(-exponent));
-    value = static_cast<float>(negative ? -result : result);
+    const ScannedReal real = scan_real_text(text);
+    if (!real.found) return false;
+    long double result = static_cast<long double>(static_cast<std::int64_t>(real.mantissa));
+    if (real.exponent > 0) result *= power_of_ten(static_cast<int>(real.exponent));
+    if (real.exponent < 0) result /= power_of_ten(static_cast<int>(-real.exponent));
+    value = static_cast<float>(real.negative ? -result : result);
     return true;
 }
