@@ -350,12 +350,12 @@
   }
 
   function onPointerDown(event) {
-    if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
     if (!running) {
       event.preventDefault();
       restart();
       return;
     }
+    if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
     onPointerMove(event);
     if (event.button === 0) hand({kind: 'press', ctrl: event.ctrlKey});
   }
@@ -450,6 +450,7 @@
     queue = [];
     finishedReport = reportBytes();
     $('exit-status').textContent = String(status);
+    $('unsaved-note').hidden = !reportUnsaved();
     endPanel.hidden = false;
     cursorBox.hidden = true;
     announce('status-live', `Программа завершена, код возврата ${status}. Нажмите любую клавишу, чтобы начать снова.`);

@@ -126,6 +126,15 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     assert.equal(await page.$eval('#exit-status', (element) => element.textContent), String(reference.end.status));
     assert.ok(await page.$eval('#ended', (element) => !element.hidden), 'the end is shown');
     const downloaded = await download(page);
+    // Shown as text: the code page 866 bytes as their characters, one line a line.
+    await page.click('#show-report');
+    const shown = await page.$eval('#report-text', (element) => element.textContent);
+    const expectedText = reference.end.report.length
+      ? [...reference.end.report].map((byte) => CP866[byte]).join('').replace(/\u266a\u25d9/g, '\n')
+      : '(файл gor.rep пока пуст)';
+    assert.equal(shown, expectedText);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#report-dialog', (dialog) => dialog.open), false);
     assert.ok(Buffer.from(reference.end.report).equals(downloaded),
               `the downloaded gor.rep (${downloaded.length} bytes) is the Linux program's (${reference.end.report.length})`);
     assert.deepEqual(page.problems, []);
@@ -244,6 +253,9 @@ test('a phone: the whole screen and the on-screen keys in its width, taps on the
   assert.ok((await page.evaluate(() => window.gorPage.report().length)) > 0, 'F10 wrote gor.rep');
   await tapKey('Escape');
   assert.equal((await snapshot(page)).running, false);
+  // At the end a tap on the screen starts the program again.
+  await page.touchscreen.tap(centre.x, centre.y);
+  await waitForScreen(page, 'Нажмите любую клавишу');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -412,4 +424,41 @@ test('everything comes from the page\'s own origin under its policy; nothing is 
   await waitForScreen(page, 'Нажмите любую клавишу');
   await page.setOfflineMode(false);
   await page.close();
+});
+
+test('pasted text and a phone keyboard\'s text arrive as typed keys', async () => {
+  const page = await openPage(browser, site);
+  await press(page, 'Enter');
+  // A paste, as the clipboard gives it: a line end is Enter.
+  await page.$eval('#input', (input) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'Иван\r\nПетpович');
+    input.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  });
+  await settle(page);
+  // Text from an input method (a phone's keyboard), without key events.
+  await press(page, 'Enter');
+  await page.cdp.send('Input.insertText', {text: 'Сидоpов'});
+  await settle(page);
+  const {cells} = await snapshot(page);
+  assert.equal(rowOf(cells, 3).slice(9, 13), 'Иван');
+  assert.equal(rowOf(cells, 5).slice(9, 17), 'Петpович');
+  assert.equal(rowOf(cells, 7).slice(9, 16), 'Сидоpов');
+  assert.equal(await page.$eval('#input', (input) => input.value), '', 'nothing stays in the input element');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the screen scales by whole numbers where the window allows', async () => {
+  for (const [viewport, width, whole] of [[{width: 1400, height: 1000}, 1280, true],
+                                          [{width: 2000, height: 1400}, 1920, true],
+                                          [{width: 700, height: 900}, 640, true],
+                                          [{width: 500, height: 900}, 500, false]]) {
+    const page = await openPage(browser, site, {viewport});
+    const box = await page.$eval('#screen-box', (element) => ({width: element.getBoundingClientRect().width,
+                                                                height: element.getBoundingClientRect().height,
+                                                                whole: element.classList.contains('whole')}));
+    assert.deepEqual(box, {width, height: Math.floor(width * 400 / 640), whole}, `in ${viewport.width}x${viewport.height}: ${JSON.stringify(box)}`);
+    await page.close();
+  }
 });
