@@ -212,6 +212,8 @@ test('F9 where printing cannot start gives the printer warning and the program g
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
   await waitForScreen(page, 'Пpинтеp недоступен, отчет не напечатан !');
+  assert.equal(await page.$eval('#status-live', (element) => element.textContent),
+               'Пpинтеp недоступен, отчет не напечатан !', 'the warning is announced');
   await press(page, 'ArrowDown');
   await waitForScreen(page, 'F10-печать в файл');
   assert.deepEqual(page.problems, []);
@@ -360,31 +362,31 @@ test('what a screen reader is told after each key: the focused element, the stat
   const status = await accessible(page, '#status-live');
   assert.equal(status.live, 'polite');
   assert.match(status.text, /Нажмите любую клавишу/);
+  // After each key: what the live region announced last (the focus moved
+  // there), what the focused screen says of the element now, the status line.
+  const hint = '<Enter>, Стpелки - выбоp; <Esc> - выход';
+  const viewing = 'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл';
   const steps = [
-    [() => press(page, 'Enter'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => typeText(page, 'Иван'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'Enter'), 'Отчество: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'ArrowUp'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowLeft'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'Enter'), 'Имя: пусто', 'Имя: пусто', hint],
+    [() => typeText(page, 'Иван'), 'Имя: пусто', 'Имя: Иван', hint],
+    [() => press(page, 'Enter'), 'Отчество: пусто', 'Отчество: пусто', hint],
+    [() => press(page, 'ArrowUp'), 'Имя: Иван', 'Имя: Иван', hint],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. ', viewing],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н', 'Главная планета: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Имя: Иван', 'Имя: Иван', hint],
   ];
-  for (const [step, focusText, statusText] of steps) {
+  for (const [step, announced, described, statusText] of steps) {
     await step();
     const focus = await accessible(page, '#focus-live');
     assert.equal(focus.live, 'polite');
-    assert.ok(focus.text.startsWith(focusText), `the focus is announced as "${focusText}", not "${focus.text}"`);
+    assert.ok(focus.text.startsWith(announced), `the focus is announced as "${announced}", not "${focus.text}"`);
     assert.equal((await accessible(page, '#status-live')).text, statusText);
     const screen = await accessible(page, '#input');
     assert.ok(screen.focused, 'the screen keeps the focus');
     assert.match(screen.name, /Экран программы gor/);
-    assert.ok(screen.description.startsWith(focusText), `the focused screen describes "${focusText}"`);
+    assert.ok(screen.description.startsWith(described), `the focused screen says "${described}", not "${screen.description}"`);
   }
   const text = await accessible(page, '#screen-text');
   assert.match(text.text, /Х а p а к т е p и с т и к а|Хаpактеpистика планеты/);
