@@ -14,11 +14,16 @@
 #   make web      builds the page: the same program in WebAssembly, static
 #                 files in build/web
 #   make web-run  builds the page and serves it on 127.0.0.1 (WEB_PORT, 8080)
+#   make clean    removes every build folder the targets above make
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
 WEB_PORT ?= 8080
+# Every build folder made here: the normal build (with build/dos and
+# build/web), the sanitizer build, the benchmarks' and the fuzzers'
+# (tools/fuzz/run).
+BUILD_DIRS = build build-sanitize build-bench build-fuzz
 
-.PHONY: run test fuzz bench build build-sanitize deps deps-test clean dos dos-run deps-dos web web-run deps-web
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web
 
 run: deps build
 	./build/gor
@@ -83,4 +88,4 @@ deps-web:
 	./tools/install-deps web
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf $(BUILD_DIRS)

@@ -5,7 +5,7 @@
 #include "app/form.h"
 
 #include "app/layout.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "screen/frame.h"
 #include "screen/vid.h"
 

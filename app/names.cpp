@@ -10,7 +10,7 @@
 #include "app/form_state.h"
 #include "app/layout.h"
 #include "app/status.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/pc.h"

@@ -11,7 +11,7 @@
 #include "app/names.h"
 #include "app/status.h"
 #include "app/viewer.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/pc.h"
 #include "screen/keys.h"
 #include "screen/vid.h"

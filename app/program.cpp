@@ -9,7 +9,7 @@
 #include "app/form_state.h"
 #include "app/navigation.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/pc.h"
 #include "screen/display.h"
 #include "screen/keys.h"

@@ -8,12 +8,20 @@
 // so the report is in "gor.rep" while the program still runs, and a print job
 // ends with its report. A report that did not reach its destination says so
 // with a warning on the status line.
+//
+// The header counts as written only once a report carrying it has reached
+// its destination: a printer that could not be reached or did not take the
+// job, a report file that is not there or refused the report, leave it for
+// the next report. A report that the file's stream keeps until the disk has
+// room again is ahead of every later report in the file: the file's later
+// reports do not repeat the header, but a printed one still carries it until
+// the file has taken it.
 #include "app/report.h"
 
 #include "app/form_state.h"
 #include "app/status.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/texts.h"
 #include "screen/vid.h"
 
@@ -47,6 +55,11 @@ constexpr auto record_b2 = cp866<8>("     %s\n");
 constexpr auto printer_prompt = cp866<66>("      Пpовеpьте готовность пpинтеpа и нажмите любую клавишу       ");
 constexpr auto printer_warning = cp866<66>("             Пpинтеp недоступен, отчет не напечатан !             ");
 constexpr auto file_warning = cp866<66>("                Файл gor.rep не удалось записать !                ");
+
+// header_printed: 0, the header has reached no destination yet; 1, it has;
+// 2, a report carrying it waits in the file's stream for room on the disk.
+constexpr std::int16_t header_reached = 1;
+constexpr std::int16_t header_waits_in_file = 2;
 
 // Whether a print of the report being written failed.
 bool print_failed = false;
@@ -101,8 +114,7 @@ void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex plan
 
 // The answer is read before anything is sent, with the console's own read, so
 // the mouse does not answer; both bytes of an extended key are read. A
-// printer that cannot be reached at all gets nothing, and the header is kept
-// for the next report.
+// printer that cannot be reached at all gets nothing.
 std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
     vid_puts(0, status_row, status_column, printer_prompt.c_str());
     std::uint8_t answer = console_read_key();
@@ -111,22 +123,31 @@ std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, cons
     bool delivered = false;
     Stream* printer = stream_printer();
     if (printer != nullptr) {
-        write_report(printer, header_printed, planet, heading);
+        std::int16_t header = header_printed == header_reached ? header_reached : 0;
+        write_report(printer, header, planet, heading);
         delivered = stream_flush(printer) == 0 && !print_failed;
     }
+    if (delivered) header_printed = header_reached;
     finish_report(delivered, printer_warning.c_str());
     return answer;
 }
 
-// A report file that was never created gets nothing, and the header is kept
-// for the next report.
+// A report file that was never created gets nothing. A report that the
+// stream refused is not in the file and never will be; one whose flush
+// failed waits in the stream for room, ahead of every later report.
 void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
     print_failed = false;
     bool delivered = false;
     Stream* file = form_state.report_file;
     if (file != nullptr) {
-        write_report(file, header_printed, planet, heading);
+        const bool carries_header = header_printed == 0;
+        std::int16_t header = carries_header ? 0 : header_reached;
+        write_report(file, header, planet, heading);
         delivered = stream_flush(file) == 0 && !print_failed;
+        if (delivered && (carries_header || header_printed == header_waits_in_file))
+            header_printed = header_reached;
+        else if (!delivered && !print_failed && carries_header)
+            header_printed = header_waits_in_file;
     }
     finish_report(delivered, file_warning.c_str());
 }

@@ -4,7 +4,7 @@
 
 #include "app/layout.h"
 #include "app/title_banner.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "screen/vid.h"
 
 namespace {

@@ -13,7 +13,7 @@
 // program does.
 #pragma once
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 // clang-format off
 // Banner rows 1 to 6: "Числовидец".

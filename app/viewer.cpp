@@ -9,7 +9,7 @@
 #include "app/layout.h"
 #include "app/report.h"
 #include "app/status.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/texts.h"
 #include "platform/pc.h"
 #include "screen/keys.h"

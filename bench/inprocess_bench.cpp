@@ -18,7 +18,7 @@
 #include "app/program.h"
 #include "app/report.h"
 #include "app/viewer.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {
@@ -144,24 +144,40 @@ void BM_ViewerRedraw(benchmark::State& state) {
 BENCHMARK(BM_ViewerRedraw);
 
 // One report as F10 makes it, header included (the first of a run), written
-// out to the file at once; the file is /dev/null so that it does not grow.
+// out to the file at once; the file, in a scratch directory, is emptied
+// every thousand reports (outside the timing) so that it does not grow.
 void BM_ReportToFile(benchmark::State& state) {
     power_on_with_mouse();
     draw_form();
     form_state = FormState{};
-    form_state.report_file = stream_create("/dev/null");
+    char scratch[] = "/tmp/gor-bench-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        state.SkipWithError("cannot make a scratch directory");
+        return;
+    }
+    const std::string file = std::string(scratch) + "/gor.rep";
+    form_state.report_file = stream_create(file.c_str());
     if (form_state.report_file == nullptr) {
-        state.SkipWithError("cannot open /dev/null");
+        state.SkipWithError("cannot create the report file");
         return;
     }
     static constexpr auto heading = cp866<4>("Иван");
     constexpr PlanetIndex saturn = 6;
+    long reports = 0;
     for (auto _ : state) {
         std::int16_t header_printed = 0;
         file_report(header_printed, saturn, heading.c_str());
+        if (++reports % 1000 == 0) {
+            state.PauseTiming();
+            stream_close(form_state.report_file);
+            std::filesystem::remove(file);
+            form_state.report_file = stream_create(file.c_str());
+            state.ResumeTiming();
+        }
     }
     stream_close(form_state.report_file);
     form_state.report_file = nullptr;
+    std::filesystem::remove_all(scratch);
 }
 BENCHMARK(BM_ReportToFile);
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/palette.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 // 1 to 11, 22 and 33 name a planet; 0 means no planet yet.
 using PlanetNumber = std::int16_t;

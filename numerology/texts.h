@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/planets.h"
 
 inline constexpr std::int16_t text_line_width = 71;

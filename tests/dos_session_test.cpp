@@ -229,6 +229,9 @@ std::string form_of(const std::string& screen) {
     return screen_golden_form();
 }
 
+// GOR.EXE under KEYRUN.COM in a DOSBox window on a virtual X display of its
+// own, with the Russian layout loaded, waiting at its title for real
+// keystrokes. Everything started is stopped when the test ends.
 class DosSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -236,99 +239,126 @@ protected:
         for (const char* tool : {"dosbox", "Xvfb", "xdotool"})
             if (!installed(tool)) GTEST_SKIP() << tool << " is not installed (apt-get install dosbox xvfb xdotool)";
     }
+    void TearDown() override {
+        dosbox.reset();
+        xvfb.reset();
+        if (display_lock >= 0) close(display_lock);
+    }
+
+    // Starts it all; the fixture's display, dosbox and window are set when
+    // no fatal failure was reported.
+    void start_gor() {
+        const fs::path dir = directory.path();
+        for (const char* program : {"GOR.EXE", "KEYRUN.COM"})
+            fs::copy_file(fs::path(GOR_DOS_DIR) / program, dir / program, fs::copy_options::overwrite_existing);
+        std::ofstream(dir / "dosbox.conf") << "[sdl]\nfullscreen=false\nautolock=false\n"
+                                           << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+                                           << "[cpu]\ncore=dynamic\ncputype=auto\ncycles=fixed 300000\n"
+                                           << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
+                                           << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
+                                           << "[midi]\nmpu401=none\n[dos]\nems=false\n";
+
+        // One virtual display at a time from these tests, also across test
+        // runs side by side: two Xvfb started at once can both take the same
+        // number.
+        display_lock = open("/tmp/gor-test-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        ASSERT_GE(display_lock, 0);
+        ASSERT_EQ(flock(display_lock, LOCK_EX), 0);
+
+        // The X display: Xvfb picks a free number itself and writes it to the pipe.
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        xvfb = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "800x600x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, dir / "xvfb.log", pipe_fds[1]);
+        close(pipe_fds[1]);
+        std::string number;
+        pollfd ready = {pipe_fds[0], POLLIN, 0};
+        for (char c; number.empty() || number.back() != '\n';) {
+            if (poll(&ready, 1, 10000) <= 0 || read(pipe_fds[0], &c, 1) != 1) break;
+            number += c;
+        }
+        close(pipe_fds[0]);
+        ASSERT_TRUE(!number.empty() && number.back() == '\n') << "Xvfb did not start:\n" << directory.read("xvfb.log");
+        number.pop_back();
+        const std::string display_name = ":" + number;
+        display = std::make_unique<Display>(display_name, dir);
+        bool display_open = false;
+        for (const auto deadline = Clock::now() + 10s; !display_open && Clock::now() < deadline;) {
+            display_open = display->xdotool({"getmouselocation"});
+            if (!display_open) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(display_open) << "the display " << display_name << " does not open; Xvfb's log:\n"
+                                  << directory.read("xvfb.log");
+
+        // DOSBox in a window on that display: the Russian layout, then KEYRUN
+        // running GOR.EXE; DOSBox quits when they end.
+        auto start_dosbox = [&] {
+            return std::make_unique<Child>(
+                std::vector<std::string>{"timeout", "-k", "2", std::to_string(dosbox_timeout_seconds), "dosbox",
+                                         "-conf", (dir / "dosbox.conf").string(), "-noconsole", "-c",
+                                         "mount c " + dir.string(), "-c", "c:", "-c", "keyb ru 866", "-c",
+                                         "KEYRUN GOR.EXE", "-c", "exit"},
+                std::vector<std::string>{"DISPLAY=" + display_name, "HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy",
+                                         "SDL_VIDEODRIVER=x11"},
+                dir / "dosbox.log");
+        };
+        dosbox = start_dosbox();
+        ASSERT_TRUE(dosbox->started());
+
+        // The window names the program running in it: once it says GOR, the
+        // layout is loaded and GOR.EXE is reading the keyboard. On a loaded
+        // machine SDL has been seen to miss the display once at start ("Can't
+        // init SDL"); DOSBox then ends at once, before GOR.EXE ran, and is
+        // started again, at most twice more.
+        int dosbox_starts = 1;
+        for (const auto deadline = Clock::now() + 15s; window.empty() && Clock::now() < deadline;) {
+            display->xdotool({"search", "--name", "Program: +GOR"}, &window);
+            if (!window.empty()) break;
+            if (dosbox->wait_for_exit(0ms) && dosbox_starts < 3 &&
+                directory.read("dosbox.log").find("Can't init SDL") != std::string::npos) {
+                dosbox = start_dosbox();
+                ++dosbox_starts;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(window.empty()) << "no DOSBox window running GOR.EXE on " << display_name
+                                     << "; DOSBox's log:\n" << directory.read("dosbox.log") << "Xvfb's:\n"
+                                     << directory.read("xvfb.log");
+        ASSERT_TRUE(display->xdotool({"windowfocus", window}));
+    }
+
+    // Waits for GOR.EXE, KEYRUN and DOSBox to end by themselves.
+    void wait_for_the_end() {
+        ASSERT_TRUE(dosbox->wait_for_exit(std::chrono::seconds(dosbox_timeout_seconds + 5)));
+        EXPECT_EQ(dosbox->exit_status(), 0) << "DOSBox did not end by itself; its log:\n"
+                                            << directory.read("dosbox.log");
+        xvfb->stop();
+    }
+
     ScratchDirectory directory;
+    int display_lock = -1;
+    std::unique_ptr<Child> xvfb;
+    std::unique_ptr<Display> display;
+    std::unique_ptr<Child> dosbox;
+    std::string window;
 };
 
 TEST_F(DosSessionTest, TypedSessionGivesTheLinuxReportFileAndScreen) {
     const fs::path dir = directory.path();
-    for (const char* program : {"GOR.EXE", "KEYRUN.COM"})
-        fs::copy_file(fs::path(GOR_DOS_DIR) / program, dir / program, fs::copy_options::overwrite_existing);
     std::ofstream(dir / "GOR.REP") << "a report of an earlier run\r\n";
-    std::ofstream(dir / "dosbox.conf") << "[sdl]\nfullscreen=false\nautolock=false\n"
-                                       << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-                                       << "[cpu]\ncore=dynamic\ncputype=auto\ncycles=fixed 300000\n"
-                                       << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
-                                       << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
-                                       << "[midi]\nmpu401=none\n[dos]\nems=false\n";
     const auto start = Clock::now();
-
-    // One virtual display at a time from these tests, also across test runs
-    // side by side: two Xvfb started at once can both take the same number.
-    const int display_lock = open("/tmp/gor-test-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    ASSERT_GE(display_lock, 0);
-    ASSERT_EQ(flock(display_lock, LOCK_EX), 0);
-    struct LockRelease {
-        int fd;
-        ~LockRelease() { close(fd); }
-    } release{display_lock};
-
-    // The X display: Xvfb picks a free number itself and writes it to the pipe.
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    Child xvfb({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-               {}, dir / "xvfb.log", pipe_fds[1]);
-    close(pipe_fds[1]);
-    std::string number;
-    pollfd ready = {pipe_fds[0], POLLIN, 0};
-    for (char c; number.empty() || number.back() != '\n';) {
-        if (poll(&ready, 1, 10000) <= 0 || read(pipe_fds[0], &c, 1) != 1) break;
-        number += c;
-    }
-    close(pipe_fds[0]);
-    ASSERT_TRUE(!number.empty() && number.back() == '\n') << "Xvfb did not start:\n" << directory.read("xvfb.log");
-    number.pop_back();
-    const std::string display_name = ":" + number;
-    Display display(display_name, dir);
-    bool display_open = false;
-    for (const auto deadline = Clock::now() + 10s; !display_open && Clock::now() < deadline;) {
-        display_open = display.xdotool({"getmouselocation"});
-        if (!display_open) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(display_open) << "the display " << display_name << " does not open; Xvfb's log:\n"
-                              << directory.read("xvfb.log");
-
-    // DOSBox in a window on that display: the Russian layout, then KEYRUN
-    // running GOR.EXE; DOSBox quits when they end.
-    auto start_dosbox = [&] {
-        return std::make_unique<Child>(
-            std::vector<std::string>{"timeout", "-k", "2", std::to_string(dosbox_timeout_seconds), "dosbox", "-conf",
-                                     (dir / "dosbox.conf").string(), "-noconsole", "-c", "mount c " + dir.string(),
-                                     "-c", "c:", "-c", "keyb ru 866", "-c", "KEYRUN GOR.EXE", "-c", "exit"},
-            std::vector<std::string>{"DISPLAY=" + display_name, "HOME=" + dir.string(), "SDL_AUDIODRIVER=dummy",
-                                     "SDL_VIDEODRIVER=x11"},
-            dir / "dosbox.log");
-    };
-    std::unique_ptr<Child> dosbox = start_dosbox();
-    ASSERT_TRUE(dosbox->started());
-
-    // The window names the program running in it: once it says GOR, the
-    // layout is loaded and GOR.EXE is reading the keyboard. On a loaded
-    // machine SDL has been seen to miss the display once at start ("Can't
-    // init SDL"); DOSBox then ends at once, before GOR.EXE ran, and is
-    // started again, at most twice more.
-    std::string window;
-    int dosbox_starts = 1;
-    for (const auto deadline = Clock::now() + 15s; window.empty() && Clock::now() < deadline;) {
-        display.xdotool({"search", "--name", "Program: +GOR"}, &window);
-        if (!window.empty()) break;
-        if (dosbox->wait_for_exit(0ms) && dosbox_starts < 3 &&
-            directory.read("dosbox.log").find("Can't init SDL") != std::string::npos) {
-            dosbox = start_dosbox();
-            ++dosbox_starts;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(window.empty()) << "no DOSBox window running GOR.EXE on " << display_name << "; DOSBox's log:\n"
-                                 << directory.read("dosbox.log") << "Xvfb's:\n" << directory.read("xvfb.log");
-    ASSERT_TRUE(display.xdotool({"windowfocus", window}));
+    start_gor();
+    if (HasFatalFailure()) return;
+    Display& display = *this->display;
     const auto typing = Clock::now();
 
     for (const Key& key : session)
         ASSERT_TRUE(display.press(key)) << "xdotool failed on " << (key.xdotool ? key.xdotool : key.text);
     ASSERT_TRUE(display.press(escape));
-    ASSERT_TRUE(dosbox->wait_for_exit(std::chrono::seconds(dosbox_timeout_seconds + 5)));
-    EXPECT_EQ(dosbox->exit_status(), 0) << "DOSBox did not end by itself; its log:\n" << directory.read("dosbox.log");
-    xvfb.stop();
+    wait_for_the_end();
+    if (HasFatalFailure()) return;
     const auto end = Clock::now();
     const auto milliseconds = [](Clock::duration d) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -368,6 +398,50 @@ TEST_F(DosSessionTest, TypedSessionGivesTheLinuxReportFileAndScreen) {
                                             << form_of(linux_screen);
     EXPECT_EQ(dos_cursor_type, (linux_cursor.first_line << 8) | linux_cursor.last_line);
     EXPECT_EQ(dos_cursor_position, (linux_cursor.row << 8) | linux_cursor.column);
+}
+
+// What a DOSBox user does first: a click in the window, at the title, to
+// give DOSBox the mouse. DOSBox's driver reset keeps the press, which must
+// not come to the form as Enter. Then Ctrl+C, Ctrl+S and Ctrl+P in the
+// first-name field: in DOSBox they reach the program as the keys 3, 19 and
+// 16 (DOS's key test acts on none of them), each read by its own key read,
+// and the field answers each with its warning, as the Linux program does.
+TEST_F(DosSessionTest, AClickAtTheTitleIsNoEnterAndCtrlKeysArriveAsKeys) {
+    start_gor();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(display->xdotool({"mousemove", "--window", window, "320", "200"}));
+    ASSERT_TRUE(display->xdotool({"click", "1"}));
+    std::this_thread::sleep_for(200ms);
+    for (const char* key : {"x", "ctrl+c", "ctrl+s", "ctrl+p", "Escape"}) {
+        ASSERT_TRUE(display->xdotool({"key", key})) << key;
+        std::this_thread::sleep_for(100ms);
+    }
+    wait_for_the_end();
+    if (HasFatalFailure()) return;
+
+    // KEYRUN.COM's record: a snapshot at each of the five key reads, one at the end.
+    const std::string run = directory.read("KEYRUN.OUT");
+    ASSERT_GE(run.size(), 16u) << "KEYRUN.COM's record; DOSBox's log:\n" << directory.read("dosbox.log");
+    EXPECT_EQ(word_at(run, 4), 0) << "exit status 0, ended normally";
+    const std::uint16_t snapshots = word_at(run, 8);
+    EXPECT_EQ(snapshots, 6) << "each of the five keys has a read of its own";
+    auto screen_at_read = [&](std::size_t read) { return run.substr(16 + read * 4096, 4000); };
+
+    // The Linux program at the same reads: after x, and after each control key.
+    ScratchDirectory linux_directory;
+    const std::uint8_t controls[] = {3, 19, 16};
+    for (std::size_t read = 1; read < 5 && read < snapshots; ++read) {
+        SCOPED_TRACE("at key read " + std::to_string(read + 1));
+        script_reset(true);
+        script_key('x');
+        for (std::size_t control = 0; control + 1 < read; ++control) script_key(controls[control], true);
+        run_until_script_ends();
+        const std::string linux_screen(reinterpret_cast<const char*>(pc_memory + 0xB8000), 4000);
+        const std::string dos_screen = screen_at_read(read);
+        EXPECT_TRUE(dos_screen == linux_screen) << "GOR.EXE shows:\n"
+                                                << form_of(dos_screen) << "the Linux program shows:\n"
+                                                << form_of(linux_screen);
+    }
 }
 
 }  // namespace

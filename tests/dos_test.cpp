@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,9 +64,10 @@ void copy_program(const std::string& name, const fs::path& to) {
 
 // Runs one DOS command line in DOSBox with drive C: the directory, no display
 // and no sound; true when DOSBox ended by itself within the time allowed.
-bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command) {
+bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command,
+                   const std::string& video = "svga_s3") {
     std::ofstream(directory / "dosbox.conf") << "[sdl]\nfullscreen=false\n"
-                                             << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+                                             << "[dosbox]\nmachine=" << video << "\nmemsize=16\n"
                                              << "[cpu]\n" << machine.cpu
                                              << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
                                              << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
@@ -249,6 +251,7 @@ struct KeyRun {
     std::uint16_t exec_error = 0xFFFF;
     std::uint16_t exit_code = 0xFFFF;  // low byte the status, high byte how it ended (0 normally)
     std::uint16_t keys_taken = 0;
+    std::uint16_t cursor_type_before = 0;  // as the program found it
     struct Snapshot {
         std::string screen;  // 4000 bytes of page 0
         std::uint16_t cursor_type = 0;
@@ -264,6 +267,7 @@ KeyRun read_key_run(const std::string& bytes) {
     run.exec_error = word_at(bytes, 2);
     run.exit_code = word_at(bytes, 4);
     run.keys_taken = word_at(bytes, 6);
+    run.cursor_type_before = word_at(bytes, 10);
     const std::uint16_t count = word_at(bytes, 8);
     for (std::size_t i = 0; i < count && 16 + (i + 1) * 4096 <= bytes.size(); ++i) {
         const std::size_t at = 16 + i * 4096;
@@ -280,6 +284,7 @@ TEST_P(GorExeTest, TitleThenAKeyThenEscEndsWithStatusZeroAndAnEmptyReport) {
     copy_program("GOR.EXE", directory.path());
     copy_program("KEYRUN.COM", directory.path());
     std::ofstream(directory.path() / "GOR.REP") << "a report of an earlier run\r\n";
+    std::ofstream(directory.path() / "GOR.BAK") << "an older backup\r\n";
     ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "KEYRUN GOR.EXE 2D78 011B"))  // x, Esc
         << "DOSBox did not finish; its log:\n" << directory.read("dosbox.log");
     const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
@@ -289,6 +294,8 @@ TEST_P(GorExeTest, TitleThenAKeyThenEscEndsWithStatusZeroAndAnEmptyReport) {
     ASSERT_EQ(run.snapshots.size(), 3u) << "a key read at the title, one in the form, and the end";
     EXPECT_TRUE(fs::exists(directory.path() / "GOR.REP"));
     EXPECT_EQ(directory.read("GOR.REP"), "") << "the report file is emptied at the start and nothing is written";
+    EXPECT_EQ(directory.read("GOR.BAK"), "a report of an earlier run\r\n")
+        << "the earlier reports are kept as GOR.BAK, in place of the older backup";
 
     // At the title: the screen of the golden picture, the cursor hidden.
     show_on_emulated_page_0(run.snapshots[0].screen);
@@ -311,14 +318,182 @@ TEST_P(GorExeTest, TitleThenAKeyThenEscEndsWithStatusZeroAndAnEmptyReport) {
     EXPECT_EQ(form.cursor_position, (linux_cursor.row << 8) | linux_cursor.column);
     EXPECT_EQ(form.page_offset, 0);
 
-    // At the end: the screen cleared, the cursor home with shape 7,0.
+    // At the end: the screen cleared, the cursor home, and its shape the
+    // one found at the start (the system's end shape 7,0 hides it on a VGA).
     const KeyRun::Snapshot& end = run.snapshots[2];
     bool blank = true;
     for (std::size_t i = 0; i < 4000; i += 2)
         if (end.screen[i] != ' ' || end.screen[i + 1] != 0x07) blank = false;
     EXPECT_TRUE(blank) << "every cell a light grey space";
-    EXPECT_EQ(end.cursor_type, 0x0700);
+    EXPECT_NE(run.cursor_type_before, 0x0700) << "DOS's own cursor is shown";
+    EXPECT_EQ(end.cursor_type, run.cursor_type_before) << "the DOS prompt is left without its cursor";
     EXPECT_EQ(end.cursor_position, 0);
+}
+
+// The backup of the reports: only a GOR.REP that holds something replaces
+// GOR.BAK.
+TEST_P(GorExeTest, AnEmptyOrMissingReportFileLeavesTheBackupAlone) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    for (const bool report_there : {true, false}) {
+        SCOPED_TRACE(report_there ? "an empty GOR.REP" : "no GOR.REP");
+        fs::remove(directory.path() / "GOR.REP");
+        if (report_there) std::ofstream(directory.path() / "GOR.REP");
+        std::ofstream(directory.path() / "GOR.BAK") << "the backup\r\n";
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "KEYRUN GOR.EXE 2D78 011B"));
+        EXPECT_EQ(read_key_run(directory.read("KEYRUN.OUT")).exit_code, 0x0000);
+        EXPECT_EQ(directory.read("GOR.BAK"), "the backup\r\n");
+        EXPECT_TRUE(fs::exists(directory.path() / "GOR.REP"));
+    }
+}
+
+// A key for KEYRUN as the BIOS keeps it (scan code high, character low), and
+// the same key on the emulated PC: a character, or an extended key when the
+// character byte is 0. The BIOS buffer holds 15.
+struct BiosKey {
+    std::uint16_t word;
+};
+
+std::string keyrun_command(const std::vector<BiosKey>& keys) {
+    std::string command = "KEYRUN GOR.EXE";
+    char hex[8];
+    for (const BiosKey key : keys) {
+        std::snprintf(hex, sizeof hex, " %04X", key.word);
+        command += hex;
+    }
+    return command;
+}
+
+void script_bios_keys(const std::vector<BiosKey>& keys) {
+    for (const BiosKey key : keys) {
+        if ((key.word & 0xFF) != 0) script_key(static_cast<std::uint8_t>(key.word & 0xFF));
+        else script_extended(static_cast<std::uint8_t>(key.word >> 8));
+    }
+}
+
+constexpr BiosKey key_x{0x2D78}, enter{0x1C0D}, escape{0x011B}, right{0x4D00}, f9{0x4300};
+constexpr BiosKey digit(char d) {
+    return {static_cast<std::uint16_t>(((d == '0' ? 11 : d - '0' + 1) << 8) | d)};
+}
+
+// GOR.EXE on the keys, up to the read of the last one, against the Linux
+// program waiting for that key after the same keys before it.
+struct KeyRunCase {
+    const char* fault;
+    std::vector<BiosKey> keys;  // the last one is the one waited for
+};
+
+void expect_same_screen_as_linux(const KeyRun& run, const std::vector<BiosKey>& keys) {
+    ASSERT_GE(run.snapshots.size(), 2u);
+    const KeyRun::Snapshot& last_read = run.snapshots[run.snapshots.size() - 2];
+    ScratchDirectory linux_directory;
+    script_reset(true);
+    script_bios_keys(std::vector<BiosKey>(keys.begin(), keys.end() - 1));
+    run_until_script_ends();
+    const std::string linux_screen = emulated_page_0();
+    EXPECT_TRUE(last_read.screen == linux_screen) << "GOR.EXE shows at the last key read:\n"
+                                                  << text_of_screen(last_read.screen)
+                                                  << "the Linux program shows:\n"
+                                                  << text_of_screen(linux_screen);
+}
+
+std::string row_of(const std::string& screen, int row, int column, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += screen[static_cast<std::size_t>((row * 80 + column + i) * 2)];
+    return text;
+}
+
+// A refused date edit ended by an extended key leaves its scan code in the
+// push-back slot; the field edited again must not read it as typed: Alt+N
+// (3100h) is 49, "1"; Ctrl+PgUp (8400h) is 132, "Д", a confirmation key.
+TEST_P(GorExeTest, TheScanCodeThatEndedARefusedDateEditIsNotTyped) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    struct Case {
+        const char* fault;
+        std::vector<BiosKey> keys;
+        int column;
+        std::string field;  // at the last key read
+    };
+    const BiosKey alt_n{0x3100}, ctrl_page_up{0x8400}, small_de{0x26A4};
+    const std::vector<Case> cases = {
+        {"day 45, Alt+N, Enter gave the day 15",
+         {key_x, enter, enter, enter, digit('4'), digit('5'), alt_n, enter, digit('0'), enter, escape}, 12, "05"},
+        {"year 1995, Ctrl+PgUp, 7 confirmed the year",
+         {key_x, enter, enter, enter, enter, enter, digit('1'), digit('9'), digit('9'), digit('5'), ctrl_page_up,
+          digit('7'), enter, small_de, escape},
+         32, "7995"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_LE(c.keys.size(), 15u) << "more than the BIOS buffer holds";
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), keyrun_command(c.keys)))
+            << "DOSBox did not finish (GOR.EXE waits for a key no longer there); its log:\n"
+            << directory.read("dosbox.log");
+        const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+        EXPECT_EQ(run.exit_code, 0x0000);
+        EXPECT_EQ(run.keys_taken, c.keys.size());
+        ASSERT_GE(run.snapshots.size(), 2u);
+        EXPECT_EQ(row_of(run.snapshots[run.snapshots.size() - 2].screen, 10, c.column, static_cast<int>(c.field.size())),
+                  c.field);
+        expect_same_screen_as_linux(run, c.keys);
+    }
+}
+
+// In DOSBox handle 4 is the console: F9 must not write the report over the
+// form, and the warning shows. Answered with Esc, the program ends at once;
+// the line after the end says what the cleared warning said.
+TEST_P(GorExeTest, WithoutAPrinterF9WarnsAndAnEscAnswerIsToldAfterTheEnd) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    const BiosKey small_a{0x21A0};  // "а", the first name
+    const std::string warning = cp866_bytes("             Пpинтеp недоступен, отчет не напечатан !             ");
+    const std::string told = "The last report was not printed: there is no printer, or it is not ready.";
+
+    // Answered with x: the warning at the next key read, the form untouched.
+    const std::vector<BiosKey> keys = {key_x, small_a, right, f9, key_x, escape};
+    ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), keyrun_command(keys)));
+    KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+    EXPECT_EQ(run.exit_code, 0x0000);
+    ASSERT_GE(run.snapshots.size(), 2u);
+    EXPECT_EQ(row_of(run.snapshots[run.snapshots.size() - 2].screen, 24, 8, 66), warning);
+    {
+        // The Linux program with no lp on PATH gives the same screen.
+        ScratchDirectory no_spooler;
+        const char* path = std::getenv("PATH");
+        const std::string saved_path = path != nullptr ? path : "";
+        setenv("PATH", no_spooler.path().c_str(), 1);
+        expect_same_screen_as_linux(run, keys);
+        setenv("PATH", saved_path.c_str(), 1);
+    }
+    EXPECT_EQ(row_of(run.snapshots.back().screen, 0, 0, 80), std::string(80, ' '))
+        << "the warning was seen: nothing to tell after the end";
+
+    // Answered with Esc: the end clears the warning, and the line says it.
+    ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), keyrun_command({key_x, small_a, right, f9, escape})));
+    run = read_key_run(directory.read("KEYRUN.OUT"));
+    EXPECT_EQ(run.exit_code, 0x0000);
+    const std::string end = run.snapshots.back().screen;
+    EXPECT_EQ(row_of(end, 0, 0, static_cast<int>(told.size())), told);
+    EXPECT_EQ(row_of(end, 1, 0, 80), std::string(80, ' ')) << "one line";
+    EXPECT_EQ(run.snapshots.back().cursor_position, 0x0100) << "the cursor on the line after it";
+}
+
+// On a monochrome adapter the colour text screen is never seen: GOR.EXE
+// refuses with a line before it touches anything.
+TEST_P(GorExeTest, AMonochromeDisplayIsRefusedWithALine) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    std::ofstream(directory.path() / "GOR.REP") << "kept\r\n";
+    ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "KEYRUN GOR.EXE 2D78 011B > OUT.TXT", "hercules"))
+        << directory.read("dosbox.log");
+    const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+    EXPECT_EQ(run.exec_error, 0);
+    EXPECT_EQ(run.exit_code, 0x0001) << "exit status 1";
+    EXPECT_EQ(run.snapshots.size(), 1u) << "a key was read: only the snapshot at the end is due";
+    EXPECT_EQ(directory.read("OUT.TXT"), "This program needs a colour text display.\r\n");
+    EXPECT_EQ(directory.read("GOR.REP"), "kept\r\n") << "the report file is not touched";
+    EXPECT_FALSE(fs::exists(directory.path() / "GOR.BAK"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, GorExeTest, ::testing::ValuesIn(machines),

@@ -194,7 +194,10 @@ TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
 }
 
 TEST(FaultTest, AFullDiskGivesTheWarningAndTheExitStatusOfTheFailedClose) {
-    TmuxTerminal terminal(80, 25, {}, [](const fs::path& work) { fs::create_symlink("/dev/full", work / "gor.rep"); });
+    // A disk with no room: gor may create gor.rep but not write a byte to
+    // it. (The limit's SIGXFSZ is ignored here, so that this is a full disk
+    // alone.)
+    TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0 \"$@\"", "sh"});
     leave_title(terminal);
     terminal.send_text("Иван");
     terminal.send_keys({"Right"});

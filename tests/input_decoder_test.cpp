@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 using namespace std::string_view_literals;
 

@@ -16,6 +16,7 @@
 #include "app/navigation.h"
 #include "app/program.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
@@ -187,12 +188,16 @@ protected:
         saved_path_ = path != nullptr ? path : "";
         setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
         script_reset(true);
+        pc_set_printer(lp_printer());
         pc_set_input_wait(session_wait);
         session = Session{};
         session.cpu_at.reserve(total_keys / chunk + 2);
         for (const long round : {1, 4, 40}) session.rounds[round == 1 ? 0 : round == 4 ? 1 : 2] = round_of_keys(round);
     }
-    void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+    void TearDown() override {
+        pc_set_printer(nullptr);
+        setenv("PATH", saved_path_.c_str(), 1);
+    }
 
     ScratchDirectory directory;
     std::string saved_path_;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 
 namespace {

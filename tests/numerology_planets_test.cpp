@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/planets.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/texts.h"
 
 namespace {

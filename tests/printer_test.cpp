@@ -24,6 +24,7 @@
 #include "app/viewer.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
 #include "tests/support/scripted_pc.h"
 
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         std::signal(SIGPIPE, SIG_IGN);  // as the front end has it
         script_reset(true);
+        pc_set_printer(lp_printer());
         form_state = FormState{};
         form_state.report_file = stream_create("gor.rep");
         ASSERT_NE(form_state.report_file, nullptr);
@@ -77,6 +79,7 @@ protected:
         saved_path_ = path != nullptr ? path : "";
     }
     void TearDown() override {
+        pc_set_printer(nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         if (form_state.report_file != nullptr) stream_close(form_state.report_file);
         form_state.report_file = nullptr;
@@ -235,7 +238,31 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
         EXPECT_TRUE(report_warning_shown());
         EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
         EXPECT_TRUE(status_attribute_is(78));
+        EXPECT_EQ(form_state.header_printed, 0) << "a header that was not printed goes with the next report";
+        EXPECT_TRUE(pc_print_failure_unseen()) << "no key was read since";
     }
+    // The next report, to the file, carries it.
+    script_reset(true);
+    form_state.report_file = stream_create("gor.rep");  // the power on closed it
+    script_extended(f10);
+    script_key(esc);
+    EXPECT_NO_THROW(show_planet(form_state.header_printed, moon, main_heading));
+    EXPECT_FALSE(pc_print_failure_unseen()) << "a key was read after the warning";
+    EXPECT_TRUE(directory.read("gor.rep").starts_with("\r\n" + std::string(30, ' ') + cp866_bytes("Ш К О Л А")));
+    EXPECT_EQ(form_state.header_printed, 1);
+}
+
+// An lp that never ends is given up after its time and ended; the viewer goes on.
+TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
+    install_lp("echo $$ > \"$JOBS/pid\"\nexec sleep 1000\n");
+    script_extended(f9);
+    script_key(' ');
+    EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
+    EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
+    EXPECT_EQ(form_state.header_printed, 0);
+    const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));
+    EXPECT_NE(kill(spooler, 0), 0) << "lp was ended and reaped";
+    EXPECT_EQ(std::string(lp_printer_failure()), "lp did not take the job in time");
 }
 
 TEST_F(PrinterTest, ASlowLpGetsTheWholeJob) {

@@ -1,12 +1,18 @@
-// The program's start and end on the emulated PC: the report file, the title
-// screen, the key that leaves it, the exit status.
+// The program's start and end on the emulated PC: the report file (and the
+// one of the last run, kept), the title screen, the key that leaves it, the
+// exit status; and the options the real gor answers before anything else.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <sys/wait.h>
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -24,11 +30,60 @@ TEST_F(ProgramTest, TitleScreenMatchesItsGoldenPicture) {
     EXPECT_EQ(pc_cursor().last_line, 0);
 }
 
-TEST_F(ProgramTest, AReportFileLeftByAnEarlierRunIsEmptiedBeforeTheTitle) {
+TEST_F(ProgramTest, AReportFileLeftByAnEarlierRunIsKeptAsBakAndEmptiedBeforeTheTitle) {
     std::ofstream("gor.rep") << "old report\r\n";
+    std::ofstream("gor.bak") << "older report\r\n";
     run_until_script_ends();
     EXPECT_TRUE(std::filesystem::exists("gor.rep"));
     EXPECT_EQ(directory.read("gor.rep"), "");
+    EXPECT_EQ(directory.read("gor.bak"), "old report\r\n") << "the reports of the last run are kept, the older ones go";
+}
+
+// --help and --version answer at once and touch nothing: not the report
+// file (the program never got to it), not the terminal (they need none).
+TEST_F(ProgramTest, HelpAndVersionTouchNothing) {
+    struct Case {
+        const char* arguments;
+        const char* first_line;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: gor\n"},
+        {"--version", "gor 0.1\n"},
+        {"ignored --version --help", "gor 0.1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::ofstream("gor.rep") << "reports of the last run\r\n";
+        const std::string command = std::string(GOR_BINARY) + " " + c.arguments + " < /dev/null 2> errors";
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string printed;
+        char buffer[512];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, got);
+        const int status = pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(printed.starts_with(c.first_line)) << printed;
+        EXPECT_EQ(directory.read("errors"), "");
+        EXPECT_EQ(directory.read("gor.rep"), "reports of the last run\r\n");
+        EXPECT_FALSE(std::filesystem::exists("gor.bak"));
+    }
+    // Any other argument is ignored: the program still wants its terminal.
+    const int status = std::system((std::string(GOR_BINARY) + " -x < /dev/null > /dev/null 2> errors").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(directory.read("errors"), "gor: standard input is not a terminal\n");
+    EXPECT_EQ(directory.read("gor.rep"), "reports of the last run\r\n");
+}
+
+// In a terminal too: its modes stay as they were, and the text is shown.
+TEST(ProgramTerminalTest, HelpInATerminalLeavesItsModesAlone) {
+    TmuxTerminal terminal(80, 25, {}, [](const std::filesystem::path& work) {
+        std::ofstream(work / "gor.rep") << "reports of the last run\r\n";
+    }, {"sh", "-c", "exec \"$1\" --help", "sh"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(terminal.terminal_modes_restored());
+    EXPECT_NE(terminal.capture_text().find("Usage: gor"), std::string::npos) << terminal.capture_text();
+    EXPECT_EQ(terminal.read_file("gor.rep"), "reports of the last run\r\n");
 }
 
 TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {

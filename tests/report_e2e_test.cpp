@@ -1,10 +1,16 @@
 // Reports from the real gor in tmux: F10 appends to gor.rep at once, with
 // the bytes the program makes of the same session on the emulated PC; a
-// directory where gor.rep cannot be written gives the warning.
+// directory where gor.rep cannot be written gives the warning; a full disk
+// keeps the reports until there is room; what is found as gor.rep at the
+// start; the printer that fails just before the end, and the one that hangs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +33,7 @@ void type_session(TmuxTerminal& terminal) {
     terminal.send_keys({"F10"});
 }
 
-std::string same_session_in_process() {
+std::string same_session_in_process(int reports = 2) {
     ScratchDirectory directory;
     script_reset(true);
     script_key(13);
@@ -35,8 +41,7 @@ std::string same_session_in_process() {
     script_key(13);
     script_extended(72);
     script_extended(77);
-    script_extended(68);
-    script_extended(68);
+    for (int i = 0; i < reports; ++i) script_extended(68);
     script_key(27);
     EXPECT_EQ(run_scripted_program(), 0);
     return directory.read("gor.rep");
@@ -80,6 +85,142 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255) << "the report file was never there to close";
     EXPECT_FALSE(std::filesystem::exists(terminal.work_directory() / "gor.rep"));
+}
+
+// The disk is full for the first two F10s and has room for the third: the
+// first two warn, the third does not, and the file holds all three whole and
+// in order, as the same session makes them on the emulated PC.
+TEST(ReportTerminalTest, AFullDiskThenRoomGivesTheFileEveryReportWholeAndInOrder) {
+    // No room at all: gor may create gor.rep but not write a byte to it (the
+    // limit's SIGXFSZ ignored here, so that this is a full disk alone).
+    TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
+    type_session(terminal);
+    ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+    terminal.send_keys({"Down"});
+    ASSERT_TRUE(terminal.wait_for_text("F10-печать в файл"));
+    terminal.send_keys({"F10"});
+    ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+    EXPECT_EQ(terminal.read_file("gor.rep"), "");
+    const std::string room = "prlimit --pid " + std::to_string(terminal.gor_pid()) + " --fsize=unlimited:unlimited";
+    ASSERT_EQ(std::system(room.c_str()), 0);
+    terminal.send_keys({"Up", "F10"});
+    ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
+    EXPECT_TRUE(terminal.wait_for_text("F10-печать в файл")) << "no warning once there is room";
+    EXPECT_EQ(terminal.capture_text().find(f10_warning), std::string::npos) << terminal.capture_text();
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0) << "every report reached the file";
+    EXPECT_EQ(terminal.read_file("gor.rep"), same_session_in_process(3));
+}
+
+// What the start finds as gor.rep: reports of an earlier run are kept as
+// gor.bak; a symbolic link is kept as it is (its target never opened) and a
+// new gor.rep made; a FIFO is no report file (the warning), and nothing waits on it.
+TEST(ReportTerminalTest, TheStartKeepsWhatItFindsAsGorRep) {
+    namespace fs = std::filesystem;
+    {
+        TmuxTerminal terminal(80, 25, {}, [](const fs::path& work) {
+            std::ofstream(work / "gor.rep") << "reports of the last run\r\n";
+            std::ofstream(work / "gor.bak") << "reports of the run before\r\n";
+        });
+        ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
+        EXPECT_EQ(terminal.read_file("gor.rep"), "");
+        EXPECT_EQ(terminal.read_file("gor.bak"), "reports of the last run\r\n");
+        terminal.send_keys({"Enter", "Escape"});
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 0);
+    }
+    {
+        TmuxTerminal terminal(80, 25, {}, [](const fs::path& work) {
+            std::ofstream(work / "target") << "not a report\n";
+            fs::create_symlink("target", work / "gor.rep");
+        });
+        type_session(terminal);
+        ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
+        terminal.send_keys({"Escape"});
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 0);
+        EXPECT_EQ(terminal.read_file("target"), "not a report\n") << "the link's target is left alone";
+        EXPECT_TRUE(fs::is_symlink(terminal.work_directory() / "gor.bak"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(terminal.work_directory() / "gor.rep")));
+    }
+    {
+        TmuxTerminal terminal(80, 25, {}, [](const fs::path& work) { mkfifo((work / "gor.rep").c_str(), 0600); });
+        type_session(terminal);
+        ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+        terminal.send_keys({"Escape"});
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 255) << "there was no report file to close";
+        EXPECT_TRUE(fs::is_fifo(terminal.work_directory() / "gor.rep"));
+    }
+}
+
+// A stand-in lp, alone on PATH with the tools it uses.
+std::vector<std::string> lp_on_path(const std::filesystem::path& bin, const std::string& script) {
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "lp") << "#!/bin/sh\n" << script << "\n";
+    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                                 std::filesystem::perms::others_read);
+    return {"PATH=" + bin.string() + ":/usr/bin:/bin"};
+}
+
+// F9 answered with Esc ends the run at once; when the print failed, the
+// warning was never seen: it is said on standard error after the terminal is
+// restored, in one line.
+TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
+    struct Case {
+        const char* name;
+        const char* lp;  // nullptr: no lp at all
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no lp", nullptr, "gor: the last report was not printed: lp could not be run"},
+        {"lp refusing", "cat > /dev/null; exit 1", "gor: the last report was not printed: lp refused the job"},
+        {"lp taking it", "cat > /dev/null", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory place;
+        const std::vector<std::string> path =
+            c.lp != nullptr ? lp_on_path(place.path() / "bin", c.lp) : std::vector<std::string>{"PATH=/nonexistent"};
+        TmuxTerminal terminal(80, 25, path);
+        type_session(terminal);  // ends with F10: the file's report
+        ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
+        terminal.send_keys({"F9"});
+        ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа")) << terminal.capture_text();
+        terminal.send_keys({"Escape"});
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 0) << "the report file was fine";
+        EXPECT_TRUE(terminal.terminal_modes_restored());
+        const std::string shown = terminal.capture_text();
+        if (c.line != nullptr)
+            EXPECT_NE(shown.find(std::string(c.line) + "\n"), std::string::npos) << shown;
+        else
+            EXPECT_EQ(shown.find("gor:"), std::string::npos) << shown;
+    }
+}
+
+// An lp that never takes the job: a SIGTERM ends gor within a second, by
+// that signal, with lp ended too.
+TEST(ReportTerminalTest, AHangingLpEndsWithGorAtSigterm) {
+    ScratchDirectory place;
+    const std::filesystem::path pid_file = place.path() / "lp.pid";
+    TmuxTerminal terminal(80, 25, lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
+    type_session(terminal);
+    terminal.send_keys({"F9"});
+    ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_until([&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
+    pid_t spooler = 0;
+    std::ifstream(pid_file) >> spooler;
+    ASSERT_GT(spooler, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gor is waiting for lp
+    ASSERT_EQ(kill(terminal.gor_pid(), SIGTERM), 0);
+    ASSERT_TRUE(terminal.wait_for_exit(1000)) << "gor ended within a second";
+    EXPECT_EQ(terminal.exit_status(), 128 + SIGTERM);
+    EXPECT_TRUE(terminal.terminal_modes_restored());
+    EXPECT_TRUE(terminal.wait_until([&] { return kill(spooler, 0) != 0; }, 1000)) << "lp ended with gor";
+    EXPECT_FALSE(terminal.read_file("gor.rep").empty()) << "the report file was written out";
 }
 
 }  // namespace

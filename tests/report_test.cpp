@@ -17,6 +17,7 @@
 #include "app/viewer.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
 #include "tests/support/scripted_pc.h"
 
@@ -275,11 +276,7 @@ TEST_F(ReportFailureTest, AReportFileThatWasNotCreated) {
 }
 
 TEST_F(ReportFailureTest, AFullDisk) {
-    stream_close(form_state.report_file);
-    std::filesystem::remove("gor.rep");
-    std::filesystem::create_symlink("/dev/full", "gor.rep");
-    form_state.report_file = stream_create("gor.rep");
-    ASSERT_NE(form_state.report_file, nullptr);
+    FullDisk disk;
     fill_form();
     expect_warning_until_next_key();
     EXPECT_EQ(stream_close(form_state.report_file), -1);
@@ -309,6 +306,7 @@ class ReportWithPrinterTest : public ReportTest {
 protected:
     void SetUp() override {
         ReportTest::SetUp();
+        pc_set_printer(lp_printer());
         signal(SIGPIPE, SIG_IGN);
         const std::filesystem::path bin = directory.path() / "bin";
         std::filesystem::create_directory(bin);
@@ -319,6 +317,7 @@ protected:
         setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
     }
     void TearDown() override {
+        pc_set_printer(nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         ReportTest::TearDown();
     }
@@ -335,6 +334,39 @@ TEST_F(ReportWithPrinterTest, AfterAPrintedReportTheFileHoldsNoHeader) {
     EXPECT_FALSE(report_warning_shown());
     EXPECT_EQ(closed_report(), file_block(cp866_bytes("Главная планета"), vulcan))
         << "the file's first report is a block, starting with two line ends";
+}
+
+// A full disk at the first F10: that report, header and all, waits in the
+// stream; a report printed meanwhile still carries the header, and once the
+// disk has room the file holds its first report whole, then the later one,
+// with the header once.
+TEST_F(ReportWithPrinterTest, AReportWaitingForRoomKeepsTheHeaderForTheFileAndThePrinter) {
+    fill_form();
+    const std::filesystem::path jobs = directory.path() / "jobs";
+    std::filesystem::create_directory(jobs);
+    // lp is a program of its own, with a disk of its own.
+    std::ofstream(directory.path() / "bin" / "lp") << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
+    {
+        FullDisk disk;
+        view_and_file(vulcan, main_heading);
+        EXPECT_TRUE(report_warning_shown());
+        EXPECT_EQ(directory.read("gor.rep"), "");
+        script_extended(f9);
+        script_key(' ');
+        script_key(esc);
+        EXPECT_NO_THROW(show_planet(form_state.header_printed, vulcan, main_heading));
+        EXPECT_FALSE(report_warning_shown());
+        EXPECT_TRUE(directory.read("jobs/job").starts_with("\n" + std::string(30, ' ') + "Ш К О Л А"))
+            << "the header has reached no destination yet: the printed report carries it";
+    }
+    view_and_file(saturn, birth_heading);
+    EXPECT_FALSE(report_warning_shown()) << "there is room again";
+    const std::string file = closed_report();
+    const std::string header_start = "\r\n" + std::string(30, ' ') + cp866_bytes("Ш К О Л А");
+    EXPECT_TRUE(file.starts_with(header_start));
+    EXPECT_EQ(file.find(header_start, 1), std::string::npos) << "one header in the file";
+    EXPECT_TRUE(file.ends_with(file_block(cp866_bytes("Главная планета"), vulcan) +
+                               file_block(cp866_bytes("Вpемя pождения"), saturn)));
 }
 
 }  // namespace

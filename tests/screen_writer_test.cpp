@@ -13,7 +13,7 @@
 #undef columns  // term.h names every capability; this file means a count
 
 #include "app/program.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/screen_writer.h"

@@ -1,10 +1,16 @@
-// The emulated DOS streams: the report file in text mode and the formatted
+// The emulated DOS streams: the report file in text mode, what it does with
+// the file it finds at the start and with a full disk, and the formatted
 // scans that the numeric fields parse with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/scripted_pc.h"
@@ -34,12 +40,61 @@ TEST_F(StreamTest, BytesAboveAsciiGoOutUnchanged) {
     EXPECT_EQ(directory.read("gor.rep"), "\x80\xE0\xC4\xFF");
 }
 
-TEST_F(StreamTest, CreatingEmptiesAFileLeftByAnEarlierRun) {
+TEST_F(StreamTest, CreatingKeepsAReportFileLeftByAnEarlierRunAsBak) {
     std::ofstream("gor.rep") << "an old report\r\n";
+    std::ofstream("gor.bak") << "an older one\r\n";
     Stream* stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(directory.read("gor.rep"), "") << "emptied at once, before anything is written";
+    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n") << "the previous run's reports are kept, the older ones go";
     EXPECT_EQ(stream_close(stream), 0);
+
+    // An empty gor.rep has nothing to keep: the backup stays as it is.
+    stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n");
+    EXPECT_EQ(stream_close(stream), 0);
+}
+
+// What is found under the name at the start, and what becomes of it.
+TEST_F(StreamTest, AReportFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
+    namespace fs = std::filesystem;
+    std::ofstream("target") << "someone else's file\n";
+    fs::create_symlink("target", "gor.rep");
+    Stream* stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr) << "a link is kept as gor.bak and a new file made";
+    EXPECT_EQ(directory.read("target"), "someone else's file\n") << "what the link points to is never opened";
+    EXPECT_TRUE(fs::is_symlink("gor.bak"));
+    EXPECT_EQ(fs::read_symlink("gor.bak"), "target");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("gor.rep")));
+    stream_print(stream, "x\n");
+    EXPECT_EQ(stream_close(stream), 0);
+    EXPECT_EQ(directory.read("gor.rep"), "x\r\n");
+    EXPECT_EQ(directory.read("target"), "someone else's file\n");
+
+    // A FIFO that nobody reads: no stream, at once, and the FIFO left alone.
+    fs::remove("gor.rep");
+    ASSERT_EQ(mkfifo("gor.rep", 0600), 0);
+    stream = stream_create("gor.rep");
+    EXPECT_EQ(stream, nullptr) << "a FIFO is no report file";
+    EXPECT_TRUE(fs::is_fifo("gor.rep"));
+    EXPECT_TRUE(fs::is_symlink("gor.bak")) << "nothing of a FIFO to keep";
+
+    // A socket, and a directory the backup cannot replace.
+    fs::remove("gor.rep");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "gor.rep");
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(stream_create("gor.rep"), nullptr) << "a socket is no report file";
+    close(listener);
+    fs::remove("gor.rep");
+    fs::remove("gor.bak");
+    fs::create_directory("gor.bak");
+    std::ofstream("gor.rep") << "reports that cannot be kept\r\n";
+    EXPECT_EQ(stream_create("gor.rep"), nullptr) << "reports that cannot be kept are not emptied";
+    EXPECT_EQ(directory.read("gor.rep"), "reports that cannot be kept\r\n");
 }
 
 TEST_F(StreamTest, WritesAreBufferedUntilFlushOrClose) {
@@ -52,14 +107,74 @@ TEST_F(StreamTest, WritesAreBufferedUntilFlushOrClose) {
     EXPECT_EQ(stream_close(stream), 0);
 }
 
-TEST_F(StreamTest, AFullDiskMakesPrintsAndTheCloseFail) {
-    std::filesystem::create_symlink("/dev/full", "gor.rep");
+TEST_F(StreamTest, AFullDiskKeepsTheReportsWholeUntilThereIsRoom) {
     Stream* stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream_print(stream, "%s\n", "lost"), 5) << "still in the buffer";
-    EXPECT_EQ(stream_flush(stream), -1);
-    EXPECT_EQ(stream_print(stream, "more"), -1) << "a failed stream stays failed";
+    ASSERT_EQ(stream_print(stream, "first\n"), 6);
+    ASSERT_EQ(stream_flush(stream), 0);
+    {
+        FullDisk disk(10);  // room for 10 bytes: "first\r\n" and 3 more
+        EXPECT_EQ(stream_print(stream, "%s\n", "second"), 7) << "kept in the buffer";
+        EXPECT_EQ(stream_flush(stream), -1);
+        EXPECT_EQ(directory.read("gor.rep"), "first\r\n") << "no report is left cut off in the file";
+        EXPECT_EQ(stream_print(stream, "third\n"), 6) << "a failed flush does not stop the stream";
+        EXPECT_EQ(stream_flush(stream), -1) << "still no room";
+        EXPECT_EQ(directory.read("gor.rep"), "first\r\n");
+        disk.room();
+        EXPECT_EQ(stream_print(stream, "fourth\n"), 7);
+        EXPECT_EQ(stream_flush(stream), 0) << "there is room again: only what is true now";
+        EXPECT_EQ(directory.read("gor.rep"), "first\r\nsecond\r\nthird\r\nfourth\r\n") << "whole and in order";
+    }
+    EXPECT_EQ(stream_close(stream), 0) << "nothing was lost";
+}
+
+TEST_F(StreamTest, ADiskThatStaysFullFailsTheCloseAndAReportTheBufferCannotKeepIsDroppedWhole) {
+    Stream* stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    FullDisk disk(0);
+    const std::string line(99, 'x');
+    int reports = 0;
+    for (; reports < 1000; ++reports) {
+        bool refused = false;
+        for (int i = 0; i < 20 && !refused; ++i) refused = stream_print(stream, "%s\n", line.c_str()) < 0;
+        EXPECT_EQ(stream_flush(stream), -1);
+        if (refused) break;
+    }
+    EXPECT_GT(reports, 10) << "a dozen reports wait for room";
+    EXPECT_LT(reports, 1000) << "the buffer is bounded";
+    EXPECT_EQ(stream_print(stream, "next\n"), 5) << "after the flush the next report is taken again";
+    disk.room();
+    EXPECT_EQ(stream_flush(stream), 0);
+    const std::string report(20 * 101, 'x');
+    std::string expected;
+    for (int i = 0; i < reports; ++i) expected += report;
+    const std::string file = directory.read("gor.rep");
+    ASSERT_EQ(file.size(), reports * 20 * 101 + 6u) << "every report kept, the refused one not at all";
+    EXPECT_TRUE(file.ends_with("x\r\nnext\r\n"));
+    EXPECT_EQ(stream_close(stream), -1) << "a report was lost: the close says so";
+}
+
+TEST_F(StreamTest, AFullDiskAtTheCloseFailsIt) {
+    Stream* stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    FullDisk disk(0);
+    EXPECT_EQ(stream_print(stream, "%s\n", "lost"), 5);
     EXPECT_EQ(stream_close(stream), -1);
+    EXPECT_EQ(directory.read("gor.rep"), "");
+}
+
+TEST_F(StreamTest, FlushingAllAtASignalWritesWhatWaits) {
+    Stream* stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    {
+        FullDisk disk(0);
+        stream_print(stream, "one\n");
+        EXPECT_EQ(stream_flush(stream), -1);
+    }
+    stream_print(stream, "two\n");
+    pc_streams_flush_all();
+    EXPECT_EQ(directory.read("gor.rep"), "one\r\ntwo\r\n");
+    EXPECT_EQ(stream_close(stream), 0);
 }
 
 TEST_F(StreamTest, AFileThatCannotBeCreatedGivesNoStream) {

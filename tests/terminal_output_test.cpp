@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/terminal.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,10 @@ const std::string long_paragraph =
 
 class TextSetterTest : public ::testing::Test {
 protected:
-    text_setter::SetText set(const std::string& source) {
+    text_setter::SetText set(const std::string& source, const text_setter::SetOptions& options = {}) {
         errors.clear();
         const auto paragraphs = text_setter::read_paragraphs(source, errors);
-        text_setter::SetText result = text_setter::set_paragraphs(paragraphs, hyphenator);
+        text_setter::SetText result = text_setter::set_paragraphs(paragraphs, hyphenator, options);
         errors.insert(errors.end(), result.errors.begin(), result.errors.end());
         return result;
     }
@@ -48,6 +49,63 @@ std::u32string letters_of(const std::u32string& text) {
     for (char32_t c : text)
         if (c != U' ' && c != U'-') letters.push_back(c == U'р' ? U'p' : c);
     return letters;
+}
+
+// The rules one set paragraph breaks, read off its lines alone: what a
+// reader of the catalogue would see.
+std::vector<std::string> rules_broken(const std::vector<std::u32string>& lines, std::size_t indent) {
+    std::vector<std::string> broken;
+    auto note = [&](const std::string& rule, std::size_t line) {
+        broken.push_back(rule + " (line " + std::to_string(line + 1) + ": \"" + to_utf8(lines[line]) + "\")");
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::u32string& line = lines[i];
+        const std::size_t start = i == 0 ? indent : 0;
+        const std::size_t end = line.find_last_not_of(U' ') + 1;
+        // The words and the widths of the gaps between them.
+        std::vector<std::u32string> words{U""};
+        std::vector<std::size_t> gaps;
+        for (std::size_t at = start; at < end; ++at) {
+            if (line[at] != U' ') {
+                words.back().push_back(line[at]);
+            } else if (line[at - 1] != U' ') {
+                gaps.push_back(1);
+                words.emplace_back();
+            } else {
+                ++gaps.back();
+            }
+        }
+        if (i + 1 < lines.size()) {
+            if (line.size() != text_setter::line_width || end != line.size()) note("not flush to both edges", i);
+            if (std::any_of(gaps.begin(), gaps.end(), [](std::size_t g) { return g > 2; })) note("a gap over two spaces", i);
+            if (text_setter::is_one_letter_word(words.back())) note("a one-letter word ends the line", i);
+            bool single_elsewhere = false;
+            for (std::size_t g = 0; g < gaps.size(); ++g)
+                single_elsewhere = single_elsewhere || (gaps[g] == 1 && !text_setter::is_one_letter_word(words[g]));
+            for (std::size_t g = 0; g < gaps.size(); ++g)
+                if (gaps[g] > 1 && text_setter::is_one_letter_word(words[g]) && single_elsewhere)
+                    note("the gap after a one-letter word widened", i);
+            if (i + 2 == lines.size() && line.back() == U'-' && line[line.size() - 2] != U' ')
+                note("a broken word before the last line", i);
+        } else {
+            if (end - start < text_setter::shortest_last_line) note("a last line under 15 characters", i);
+            if (line.size() - end < indent) note("a last line filled to within the indent", i);
+        }
+    }
+    return broken;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string text;
+    for (const auto& t : texts) text += t + "\n";
+    return text;
+}
+
+std::size_t lines_with_doubled_gaps(const text_setter::SetText& set) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < set.lines.size(); ++i)
+        if (set.lines[i].find(U"  ", i == 0 ? 3 : 0) != std::u32string::npos) ++count;
+    return count;
 }
 
 }  // namespace
@@ -142,6 +200,8 @@ TEST_F(TextSetterTest, RefusesFaultySources) {
         {" " + std::string(60, '1') + " " + std::string(15, '2') + "\n",
          "a line that cannot be justified with double spaces"},
         {" " + std::string(70, '3') + "\n", "a paragraph's last line without a space to end it"},
+        {std::string(3, ' ') + std::string(67, '4') + "\n", "a paragraph's last line with fewer spaces at its end than its indent"},
+        {" Коротко.\n", "a paragraph's last line under 15 characters"},
     };
     for (const Case& c : cases) {
         set(c.source);
@@ -156,4 +216,107 @@ TEST(TextSetter, WantedLinesAgreeWithTheCatalogue) {
     for (PlanetIndex k = 0; k < planet_count; ++k)
         EXPECT_EQ(text_setter::wanted_body_lines(stems[k]) + 1, text_count[k]) << stems[k];
     EXPECT_EQ(text_setter::wanted_body_lines("earth"), -1);
+}
+
+// Paragraphs that a setter filling each line as far as it goes sets against
+// the rules; the setter's own choice of breaks keeps every rule.
+TEST_F(TextSetterTest, KeepsTheRulesWhereFirstFitBreaksThem) {
+    struct Case {
+        const char* rule;  // what first fit breaks
+        std::string source;
+    };
+    const Case cases[] = {
+        {"a one-letter word ends the line",
+         "   Спокойный мастер любит работу, тихий вечер в саду, старые книги и неторопливые беседы с друзьями."},
+        {"a last line under 15 characters",
+         "   Он любит честный разговор, добрые песни, утренний туман, свою работу и шум дождя."},
+        {"a last line filled to within the indent",
+         "   Он любит зимние праздники, запах хлеба, утренний туман, крепкий чай, теплый дом, свою работу, "
+         "старые книги, долгие прогулки и горные тропы."},
+        {"a broken word before the last line",
+         "   Он любит утренний туман, старые книги, запах хлеба, крепкий чай, тихий вечер в саду и свою работу."},
+    };
+    for (const Case& c : cases) {
+        const auto first_fit = set(c.source, {text_setter::Fit::first_fit, -1});
+        EXPECT_NE(joined(rules_broken(first_fit.lines, 3)).find(c.rule), std::string::npos)
+            << c.rule << ": the fixture no longer shows it\n" << joined(rules_broken(first_fit.lines, 3));
+        EXPECT_FALSE(errors.empty()) << c.rule << ": the setter does not see first fit break it";
+        const auto result = set(c.source);
+        EXPECT_TRUE(errors.empty()) << c.rule << "\n" << all_errors();
+        EXPECT_EQ(joined(rules_broken(result.lines, 3)), "") << c.rule;
+        std::u32string all;
+        for (const auto& line : result.lines) all += line;
+        EXPECT_EQ(letters_of(all), letters_of(from_utf8(c.source))) << c.rule;
+    }
+}
+
+// A line with gaps to widen widens those after words of more than one letter
+// first: here spreading the spaces evenly would widen the gap after "у".
+TEST_F(TextSetterTest, WidensTheGapAfterAOneLetterWordOnlyWhenNoOtherCan) {
+    const auto result = set("   Он любит зимние праздники, шум дождя, беседы у огня, добрые песни, морской ветер, "
+                            "утренний туман и запах хлеба.");
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    ASSERT_EQ(result.lines.size(), 2u);
+    EXPECT_NE(result.lines[0].find(U"  "), std::u32string::npos) << "the fixture needs a widened line";
+    EXPECT_NE(result.lines[0].find(U" у огня"), std::u32string::npos) << to_utf8(result.lines[0]);
+    EXPECT_EQ(joined(rules_broken(result.lines, 3)), "");
+}
+
+// Choosing the breaks of the whole paragraph fills more lines exactly than
+// first fit does, with the same number of lines and no rule broken by either.
+TEST_F(TextSetterTest, TotalFitDoublesFewerGapsThanFirstFit) {
+    const std::string paragraph =
+        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
+        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
+        "разговор, и даже самые ленивые ждали их с нетерпением.";
+    const auto first_fit = set(paragraph, {text_setter::Fit::first_fit, -1});
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    const auto total = set(paragraph);
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    ASSERT_EQ(total.lines.size(), first_fit.lines.size());
+    EXPECT_LT(lines_with_doubled_gaps(total), lines_with_doubled_gaps(first_fit));
+    std::size_t doubled = 0;
+    for (const auto& shape : total.shapes) doubled += shape.doubled > 0 ? 1 : 0;
+    EXPECT_EQ(doubled, lines_with_doubled_gaps(total)) << "the report counts other lines than it sets";
+}
+
+// A text must take an exact number of lines: the paragraphs are set looser
+// or tighter, within the rules, to reach it; where they cannot, each takes
+// its best and the range shows what they can take.
+TEST_F(TextSetterTest, SetsParagraphsLooserToReachTheWantedLines) {
+    const std::string loose =
+        "   Мастер встает рано и первым делом идет в мастерскую. Там пахнет стружкой и маслом, на верстаке "
+        "ждут начатые вещи, а за окном светлеет сад. Он не спешит: сначала точит инструмент, потом долго "
+        "смотрит на заготовку и только тогда берется за работу. Соседи говорят, что у него золотые руки, "
+        "но сам он считает, что дело не в руках, а в терпении.";
+    const std::string fixed =
+        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
+        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
+        "разговор, и даже самые ленивые ждали их с нетерпением.";
+    const std::string text = loose + "\n\n" + fixed + "\n";
+    const auto best = set(text);
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    ASSERT_EQ(best.paragraphs.size(), 2u);
+    EXPECT_EQ(best.paragraphs[0].lines, 5);
+    EXPECT_EQ(best.paragraphs[0].fewest_lines, 5);
+    EXPECT_EQ(best.paragraphs[0].most_lines, 6);
+    EXPECT_EQ(best.paragraphs[1].fewest_lines, 4);
+    EXPECT_EQ(best.paragraphs[1].most_lines, 4);
+    ASSERT_EQ(best.lines.size(), 9u);
+
+    const auto looser = set(text, {text_setter::Fit::total, 10});
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    ASSERT_EQ(looser.lines.size(), 10u);
+    EXPECT_EQ(looser.paragraphs[0].lines, 6);
+    EXPECT_EQ(looser.paragraphs[0].best_lines, 5);
+    EXPECT_EQ(looser.paragraphs[1].first_line, 6);
+    EXPECT_EQ(joined(rules_broken({looser.lines.begin(), looser.lines.begin() + 6}, 3)), "");
+    EXPECT_EQ(std::vector<std::u32string>(looser.lines.begin() + 6, looser.lines.end()),
+              std::vector<std::u32string>(best.lines.begin() + 5, best.lines.end()))
+        << "the paragraph that cannot loosen changed";
+
+    for (int unreachable : {8, 11}) {
+        const auto result = set(text, {text_setter::Fit::total, unreachable});
+        EXPECT_EQ(result.lines, best.lines) << unreachable << " lines";
+    }
 }

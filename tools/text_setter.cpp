@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 // libhyphen keeps a few bytes of every dictionary it loads until exit; a build
 // with the leak sanitizer must not fail on them, neither when the setter runs
@@ -75,7 +75,7 @@ struct Token {
     std::u32string text;
     std::vector<Break> breaks;  // ascending by at
     bool glued = false;         // no letter or digit (a dash): never starts a line
-    bool short_word = false;    // a one-letter word, not to be left at a line end
+    bool one_letter = false;    // a one-letter word: never ends a line
 };
 
 std::string quoted(const std::u32string& word) {
@@ -98,7 +98,7 @@ Token make_token(const std::u32string& word, const Hyphenator& hyphenator, int s
         if (is_cyrillic_letter(c) || is_latin_letter(c) || is_digit(c)) ++letters;
     }
     token.glued = letters == 0;
-    token.short_word = letters == 1 && has_cyrillic;
+    token.one_letter = is_one_letter_word(word);
     if (has_cyrillic && has_latin) {
         errors.push_back("line " + std::to_string(source_line) + ": the word " + quoted(word) +
                          " mixes Latin and Cyrillic letters (write the Cyrillic р; the setter "
@@ -127,6 +127,14 @@ Token make_token(const std::u32string& word, const Hyphenator& hyphenator, int s
     return token;
 }
 
+// A place a line may start: (token, offset), offset 0 at a token's start.
+struct Place {
+    std::size_t token = 0, offset = 0;
+    bool operator<(const Place& other) const {
+        return token != other.token ? token < other.token : offset < other.offset;
+    }
+};
+
 // One line of a paragraph as chosen: tokens [first_token, end_token), the
 // first from first_offset, and when end_offset > 0 also token end_token up to
 // end_offset (plus a hyphen when the break adds one).
@@ -135,6 +143,10 @@ struct Span {
     std::size_t end_token = 0, end_offset = 0;
     bool end_adds_hyphen = false;
     bool last = false;
+
+    Place from() const { return {first_token, first_offset}; }
+    Place to() const { return {end_token, end_offset}; }
+    bool broken_end() const { return end_offset > 0; }
 };
 
 std::vector<std::u32string> pieces_of(const std::vector<Token>& tokens, const Span& span) {
@@ -150,155 +162,336 @@ std::vector<std::u32string> pieces_of(const std::vector<Token>& tokens, const Sp
     return pieces;
 }
 
-// Joins the pieces of a line with its gaps widened to fill the width; the
-// extra spaces are spread evenly over the gaps. A last line is filled on the
-// right instead.
-std::u32string build_line(int indent, const std::vector<std::u32string>& pieces, bool last) {
-    std::size_t single = static_cast<std::size_t>(indent);
-    for (const auto& piece : pieces) single += piece.size();
-    single += pieces.size() - 1;
-    const std::size_t gaps = pieces.size() - 1;
-    const std::size_t extra = single < line_width ? line_width - single : 0;
-    std::u32string line(static_cast<std::size_t>(indent), U' ');
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            std::size_t width = 1;
-            if (!last && gaps > 0) {
-                // Gap i-1 gets the extra units u whose even position falls in it.
-                const std::size_t gap = i - 1;
-                width += (extra * (2 * gap + 2) + gaps) / (2 * gaps) - (extra * (2 * gap) + gaps) / (2 * gaps);
-            }
-            line.append(width, U' ');
+// What the choice of breaks needs to know of a candidate line.
+struct LineFacts {
+    std::size_t width = 0;       // with single gaps and the indent of a first line
+    std::size_t gaps = 0;
+    std::size_t after_one_letter = 0;  // gaps that follow a one-letter word
+    bool ends_in_one_letter = false;
+};
+
+LineFacts facts_of(const std::vector<Token>& tokens, const Span& span, int indent) {
+    LineFacts facts;
+    const bool first_line = span.first_token == 0 && span.first_offset == 0;
+    facts.width = first_line ? static_cast<std::size_t>(indent) : 0;
+    std::size_t pieces = 0;
+    bool previous_one_letter = false;
+    auto add_piece = [&](std::size_t size, bool one_letter) {
+        if (pieces > 0) {
+            ++facts.width;
+            ++facts.gaps;
+            if (previous_one_letter) ++facts.after_one_letter;
         }
-        line += pieces[i];
-    }
-    if (line.size() < line_width) line.append(line_width - line.size(), U' ');
-    for (char32_t& c : line)
-        if (c == small_er) c = latin_small_p;
-    return line;
-}
-
-constexpr double infeasible = std::numeric_limits<double>::infinity();
-
-// A place a line may start: (token, offset), offset 0 at a token's start.
-struct Place {
-    std::size_t token = 0, offset = 0;
-    bool operator<(const Place& other) const {
-        return token != other.token ? token < other.token : offset < other.offset;
-    }
-};
-
-struct Choice {
-    double cost = infeasible;
-    Place from;
-    Span span;
-};
-
-// Cost of a line that is not a paragraph's last: how much of it had to be
-// doubled, how it ends, whether the line before ended in a hyphen too.
-// relaxed lets a line that cannot be justified through at a high price, so
-// that a faulty paragraph is still set for the writer to see.
-double inner_line_cost(std::size_t single_width, std::size_t gaps, const Span& span,
-                       const std::vector<Token>& tokens, bool relaxed) {
-    if (single_width > line_width) return infeasible;
-    const std::size_t extra = line_width - single_width;
-    double cost = 1;
-    if (extra > gaps) {
-        if (!relaxed) return infeasible;
-        cost += 1e6 * static_cast<double>(extra - gaps);
-    } else if (gaps > 0) {
-        const double fill = static_cast<double>(extra) / static_cast<double>(gaps);
-        cost += 100 * fill * fill;
+        facts.width += size;
+        ++pieces;
+        previous_one_letter = one_letter;
+    };
+    for (std::size_t t = span.first_token; t < span.end_token; ++t) {
+        const std::size_t from = t == span.first_token ? span.first_offset : 0;
+        add_piece(tokens[t].text.size() - from, from == 0 && tokens[t].one_letter);
     }
     if (span.end_offset > 0) {
-        cost += span.end_adds_hyphen ? 60 : 20;
-        if (span.first_offset > 0) cost += 150;  // two hyphenated line ends in a row
-    } else if (tokens[span.end_token - 1].short_word) {
-        cost += 40;  // a one-letter word hanging at the line end
+        const std::size_t from = span.end_token == span.first_token ? span.first_offset : 0;
+        add_piece(span.end_offset - from + (span.end_adds_hyphen ? 1 : 0), false);
+        previous_one_letter = false;
     }
-    return cost;
+    facts.ends_in_one_letter = !span.last && previous_one_letter;
+    return facts;
 }
 
-double last_line_cost(std::size_t single_width, int indent, const Span& span, bool relaxed) {
-    if (single_width > line_width) return infeasible;
-    double cost = 1;
-    if (single_width == line_width) {
-        // A paragraph's last line must show it ends: at least one space.
-        if (!relaxed) return infeasible;
-        cost += 1e6;
-    }
-    const std::size_t text_width = single_width - static_cast<std::size_t>(span.first_token == 0 && span.first_offset == 0 ? indent : 0);
-    if (text_width < 8) cost += 100;
-    if (span.first_offset > 0 && span.end_token == span.first_token + 1) cost += 200;  // a lone word end
-    return cost;
-}
-
-// Chooses the line breaks of one paragraph; empty when none justify.
-std::vector<Span> choose_breaks(const std::vector<Token>& tokens, int indent, bool relaxed) {
-    std::map<Place, Choice> best;
-    best[{0, 0}] = {0, {0, 0}, {}};
-    const Place end{tokens.size(), 0};
-    // Places in order: a line always ends after it starts.
-    std::vector<Place> order;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        order.push_back({t, 0});
-        for (const Break& b : tokens[t].breaks) order.push_back({t, b.at});
-    }
-    auto relax = [&](const Place& from, const Place& to, const Span& span, double cost) {
-        if (cost == infeasible) return;
-        const double total = best[from].cost + cost;
-        auto it = best.find(to);
-        if (it == best.end() || total < it->second.cost) best[to] = {total, from, span};
+// The widths of a justified line's gaps: the extra spaces go first to the
+// gaps that do not follow a one-letter word, one each and spread evenly, then
+// to those that do; whatever is left (a line that cannot be justified) is
+// spread over all gaps.
+std::vector<std::size_t> gap_widths(std::size_t extra, const std::vector<bool>& after_one_letter) {
+    const std::size_t gaps = after_one_letter.size();
+    std::vector<std::size_t> widths(gaps, 1);
+    auto spread = [&](std::size_t count, auto takes) {
+        std::vector<std::size_t> chosen;
+        for (std::size_t i = 0; i < gaps; ++i)
+            if (takes(i)) chosen.push_back(i);
+        const std::size_t n = chosen.size();
+        for (std::size_t j = 0; j < n; ++j)
+            widths[chosen[j]] += (count * (2 * j + 2) + n) / (2 * n) - (count * (2 * j) + n) / (2 * n);
     };
-    for (const Place& from : order) {
-        auto found = best.find(from);
-        if (found == best.end() || found->second.cost == infeasible) continue;
-        const bool first_line = from.token == 0 && from.offset == 0;
-        std::size_t width = first_line ? static_cast<std::size_t>(indent) : 0;
-        std::size_t pieces = 0;
-        for (std::size_t t = from.token; t < tokens.size(); ++t) {
-            const std::size_t start = t == from.token ? from.offset : 0;
-            const std::size_t gap = pieces > 0 ? 1 : 0;
-            for (const Break& b : tokens[t].breaks) {
-                if (b.at <= start) continue;
-                const std::size_t w = width + gap + (b.at - start) + (b.adds_hyphen ? 1 : 0);
-                if (w > line_width) break;
-                Span span{from.token, from.offset, t, b.at, b.adds_hyphen, false};
-                relax(from, {t, b.at}, span, inner_line_cost(w, pieces, span, tokens, relaxed));
-            }
-            const std::size_t w = width + gap + (tokens[t].text.size() - start);
-            if (w > line_width && !(relaxed && pieces == 0)) break;
-            width = w;
-            ++pieces;
-            Span span{from.token, from.offset, t + 1, 0, false, t + 1 == tokens.size()};
-            if (span.last) {
-                relax(from, end, span, last_line_cost(std::min(width, line_width), indent, span, relaxed) +
-                                           (width > line_width ? 1e6 : 0));
-            } else if (!tokens[t + 1].glued) {
-                double cost = inner_line_cost(std::min(width, line_width), pieces - 1, span, tokens, relaxed);
-                if (width > line_width) cost += 1e6;
-                relax(from, {t + 1, 0}, span, cost);
-            }
-            if (width > line_width) break;
+    const auto plain = static_cast<std::size_t>(std::count(after_one_letter.begin(), after_one_letter.end(), false));
+    const std::size_t first = std::min(extra, plain);
+    const std::size_t second = std::min(extra - first, gaps - plain);
+    spread(first, [&](std::size_t i) { return !after_one_letter[i]; });
+    spread(second, [&](std::size_t i) { return bool(after_one_letter[i]); });
+    spread(extra - first - second, [](std::size_t) { return true; });
+    return widths;
+}
+
+struct BuiltLine {
+    std::u32string text;
+    LineShape shape;
+};
+
+// Joins the pieces of a line, its gaps widened to fill the width; a last line
+// is filled on the right instead.
+BuiltLine build_line(const std::vector<Token>& tokens, const Span& span, int indent) {
+    const std::vector<std::u32string> pieces = pieces_of(tokens, span);
+    std::vector<bool> after_one_letter;
+    std::size_t single = static_cast<std::size_t>(indent);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        single += pieces[i].size() + (i > 0 ? 1 : 0);
+        if (i + 1 < pieces.size()) {
+            const std::size_t t = span.first_token + i;
+            const bool whole = i > 0 || span.first_offset == 0;
+            after_one_letter.push_back(whole && t < span.end_token && tokens[t].one_letter);
         }
     }
-    auto it = best.find(end);
-    if (it == best.end() || it->second.cost == infeasible) return {};
-    std::vector<Span> spans;
-    for (Place at = end; !(at.token == 0 && at.offset == 0); at = best[at].from) spans.push_back(best[at].span);
-    std::reverse(spans.begin(), spans.end());
-    return spans;
+    const std::size_t extra = single < line_width && !span.last ? line_width - single : 0;
+    const std::vector<std::size_t> widths = gap_widths(extra, after_one_letter);
+    BuiltLine built;
+    built.shape.last = span.last;
+    built.shape.gaps = static_cast<int>(widths.size());
+    built.shape.hyphen = span.broken_end();
+    built.text.assign(static_cast<std::size_t>(indent), U' ');
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            built.text.append(widths[i - 1], U' ');
+            if (widths[i - 1] > 1) ++built.shape.doubled;
+        }
+        built.text += pieces[i];
+    }
+    if (built.text.size() < line_width) built.text.append(line_width - built.text.size(), U' ');
+    for (char32_t& c : built.text)
+        if (c == small_er) c = latin_small_p;
+    return built;
 }
 
-// The check a set line must pass; the reason when it fails.
-std::string line_fault(const std::u32string& line, bool last) {
-    if (line.size() != line_width) return "is " + std::to_string(line.size()) + " characters wide";
-    if (last && line.back() != U' ') return "ends a paragraph without a space";
-    if (line.find(U"   ", 3) != std::u32string::npos && !last)
-        return "needs more than two spaces in a gap (cannot be justified)";
-    return {};
+// The price of a setting: first the rules it breaks, then its cost.
+struct Score {
+    int faults = 0;
+    double cost = 0;
+    Score operator+(const Score& other) const { return {faults + other.faults, cost + other.cost}; }
+    bool operator<(const Score& other) const {
+        return faults != other.faults ? faults < other.faults : cost < other.cost;
+    }
+};
+
+// What a line costs. A doubled gap anywhere in a line is what the eye sees,
+// so a line with any at all pays most; a line with most of its gaps doubled
+// pays again; hyphens pay less, two broken line ends in a row much more.
+constexpr double cost_of_a_doubled_line = 100;
+constexpr double cost_of_doubling = 100;  // times the share of gaps doubled, squared
+constexpr double cost_of_most_doubled = 400;
+constexpr double cost_of_widened_one_letter_gap = 40;
+constexpr double cost_of_a_hyphen = 35;
+constexpr double cost_of_a_compound_break = 15;
+constexpr double cost_of_two_broken_ends = 150;
+constexpr double cost_of_a_lone_word_end = 200;
+constexpr double cost_of_a_fault = 1e4;  // per column a faulty line misses by
+
+Score inner_line_score(const LineFacts& facts, const Span& span) {
+    Score score;
+    if (facts.width > line_width) {
+        // Only a word too long for any line gets here.
+        score.faults += 1;
+        score.cost += cost_of_a_fault * static_cast<double>(facts.width - line_width);
+        return score;
+    }
+    const std::size_t extra = line_width - facts.width;
+    if (extra > facts.gaps) {
+        score.faults += 1;
+        score.cost += cost_of_a_fault * static_cast<double>(extra - facts.gaps);
+    } else if (extra > 0) {
+        const double share = static_cast<double>(extra) / static_cast<double>(facts.gaps);
+        score.cost += cost_of_a_doubled_line + cost_of_doubling * share * share;
+        if (2 * extra > facts.gaps) score.cost += cost_of_most_doubled;
+        const std::size_t plain = facts.gaps - facts.after_one_letter;
+        if (extra > plain) score.cost += cost_of_widened_one_letter_gap * static_cast<double>(extra - plain);
+    }
+    if (facts.ends_in_one_letter) score.faults += 1;
+    if (span.broken_end()) {
+        score.cost += span.end_adds_hyphen ? cost_of_a_hyphen : cost_of_a_compound_break;
+        if (span.first_offset > 0) score.cost += cost_of_two_broken_ends;
+    }
+    return score;
 }
 
+Score last_line_score(const LineFacts& facts, const Span& span, int indent) {
+    Score score;
+    const bool first_line = span.first_token == 0 && span.first_offset == 0;
+    if (facts.width > line_width) {
+        score.faults += 1;
+        score.cost += cost_of_a_fault * static_cast<double>(facts.width - line_width);
+        return score;
+    }
+    const std::size_t text_width = facts.width - (first_line ? static_cast<std::size_t>(indent) : 0);
+    if (line_width - facts.width < static_cast<std::size_t>(indent)) score.faults += 1;
+    if (text_width < shortest_last_line) score.faults += 1;
+    if (span.first_offset > 0) {
+        score.faults += 1;  // the line before ends in a broken word
+        if (span.end_token == span.first_token + 1) score.cost += cost_of_a_lone_word_end;
+    }
+    return score;
+}
+
+// Every line a paragraph may have that starts at from, with its score.
+struct Candidate {
+    Span span;
+    Score score;
+    std::size_t width = 0;
+};
+
+std::vector<Candidate> candidates_from(const std::vector<Token>& tokens, const Place& from, int indent) {
+    std::vector<Candidate> found;
+    auto add = [&](const Span& span) {
+        const LineFacts facts = facts_of(tokens, span, indent);
+        found.push_back({span, span.last ? last_line_score(facts, span, indent) : inner_line_score(facts, span),
+                         facts.width});
+        return facts.width;
+    };
+    std::size_t pieces = 0;
+    for (std::size_t t = from.token; t < tokens.size(); ++t) {
+        const std::size_t start = t == from.token ? from.offset : 0;
+        for (const Break& b : tokens[t].breaks) {
+            if (b.at <= start) continue;
+            if (add({from.token, from.offset, t, b.at, b.adds_hyphen, false}) > line_width) break;
+        }
+        ++pieces;
+        const Span span{from.token, from.offset, t + 1, 0, false, t + 1 == tokens.size()};
+        // A line never starts with a dash: the line goes on to take it.
+        if (!span.last && tokens[t + 1].glued) {
+            const LineFacts facts = facts_of(tokens, span, indent);
+            if (facts.width > line_width) break;
+            continue;
+        }
+        const std::size_t width = add(span);
+        // A word too long for a line is let through on a line of its own, for
+        // the writer to see.
+        if (width > line_width) {
+            if (pieces > 1) found.pop_back();
+            break;
+        }
+    }
+    return found;
+}
+
+using Setting = std::vector<Span>;
+
+// The best setting of a paragraph for every number of lines it can take,
+// by number of lines.
+std::map<int, std::pair<Score, Setting>> settings_by_lines(const std::vector<Token>& tokens, int indent) {
+    std::vector<Place> places;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        places.push_back({t, 0});
+        for (const Break& b : tokens[t].breaks) places.push_back({t, b.at});
+    }
+    places.push_back({tokens.size(), 0});  // the paragraph's end
+    std::map<Place, std::size_t> index;
+    for (std::size_t i = 0; i < places.size(); ++i) index[places[i]] = i;
+
+    struct Step {
+        bool reached = false;
+        Score score;
+        std::size_t from = 0;
+        Span span;
+    };
+    // best[i][n]: the best way to reach place i with n lines.
+    std::vector<std::vector<Step>> best(places.size());
+    best[0].resize(1);
+    best[0][0].reached = true;
+    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+        if (best[i].empty()) continue;
+        for (const Candidate& candidate : candidates_from(tokens, places[i], indent)) {
+            const std::size_t j = index.at(candidate.span.last ? places.back() : candidate.span.to());
+            for (std::size_t n = 0; n < best[i].size(); ++n) {
+                if (!best[i][n].reached) continue;
+                const Score total = best[i][n].score + candidate.score;
+                if (best[j].size() < n + 2) best[j].resize(n + 2);
+                Step& step = best[j][n + 1];
+                if (!step.reached || total < step.score) step = {true, total, i, candidate.span};
+            }
+        }
+    }
+    std::map<int, std::pair<Score, Setting>> settings;
+    const std::size_t end = places.size() - 1;
+    for (std::size_t n = 1; n < best[end].size(); ++n) {
+        if (!best[end][n].reached) continue;
+        Setting spans;
+        std::size_t at = end;
+        for (std::size_t lines = n; lines > 0; --lines) {
+            spans.push_back(best[at][lines].span);
+            at = best[at][lines].from;
+        }
+        std::reverse(spans.begin(), spans.end());
+        settings[static_cast<int>(n)] = {best[end][n].score, spans};
+    }
+    return settings;
+}
+
+// First fit, the way a simple setter goes: each line takes all it can hold
+// and still be justified, the rules aside; the paragraph's last line comes as
+// soon as the rest fits.
+std::pair<Score, Setting> first_fit(const std::vector<Token>& tokens, int indent) {
+    Score total;
+    Setting spans;
+    Place at{0, 0};
+    while (at.token < tokens.size()) {
+        const std::vector<Candidate> candidates = candidates_from(tokens, at, indent);
+        const Candidate* chosen = nullptr;
+        for (const Candidate& candidate : candidates) {
+            const bool fits = candidate.width <= line_width;
+            if (candidate.span.last && fits) {
+                chosen = &candidate;
+                break;
+            }
+            const bool justifies = fits && line_width - candidate.width <= facts_of(tokens, candidate.span, indent).gaps;
+            if (chosen == nullptr || (justifies && candidate.width > chosen->width)) chosen = &candidate;
+        }
+        spans.push_back(chosen->span);
+        total = total + chosen->score;
+        at = chosen->span.last ? Place{tokens.size(), 0} : chosen->span.to();
+    }
+    return {total, spans};
+}
+
+// The faults of a set paragraph, line by line, as the writer reads them.
+void check_paragraph(const std::vector<Token>& tokens, const Setting& spans, int indent,
+                     const std::vector<BuiltLine>& built, std::size_t first_body_line, const std::string& where,
+                     std::vector<std::string>& errors) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const std::u32string& line = built[i].text;
+        const std::string at = where + ": body line " + std::to_string(first_body_line + i + 1) + " ";
+        if (line.size() != line_width) {
+            errors.push_back(at + "is " + std::to_string(line.size()) + " characters wide");
+            continue;
+        }
+        if (!spans[i].last) {
+            if (line.find(U"   ", static_cast<std::size_t>(i == 0 ? indent : 0)) != std::u32string::npos)
+                errors.push_back(at + "needs more than two spaces in a gap (cannot be justified)");
+            if (!spans[i].broken_end() && tokens[spans[i].end_token - 1].one_letter)
+                errors.push_back(at + "ends in the one-letter word " + quoted(tokens[spans[i].end_token - 1].text));
+            continue;
+        }
+        const std::size_t trailing = line.size() - 1 - line.find_last_not_of(U' ');
+        const std::size_t text_width = line_width - trailing - static_cast<std::size_t>(i == 0 ? indent : 0);
+        if (trailing < static_cast<std::size_t>(indent))
+            errors.push_back(at + "ends the paragraph " + (trailing == 0 ? "flush with" : "too near") +
+                             " the right edge (leave at least " + std::to_string(indent) +
+                             " spaces, as many as the indent)");
+        if (text_width < shortest_last_line)
+            errors.push_back(at + "ends the paragraph with only " + std::to_string(text_width) +
+                             " characters (at least " + std::to_string(shortest_last_line) + ")");
+        if (i > 0 && spans[i - 1].broken_end())
+            errors.push_back(where + ": body line " + std::to_string(first_body_line + i) +
+                             " breaks a word right before the paragraph's last line");
+    }
+}
+
+}  // namespace
+
+bool is_one_letter_word(const std::u32string& word) {
+    static const std::u32string words = U"вкиосуаяВКИОСУАЯ";
+    const std::size_t at = word.find_first_not_of(U"(\"'");
+    return at != std::u32string::npos && word.size() == at + 1 && words.find(word[at]) != std::u32string::npos;
+}
+
+namespace {
 }  // namespace
 
 Hyphenator::Hyphenator(const std::string& dictionary_path) {
@@ -452,30 +645,103 @@ std::vector<Paragraph> read_paragraphs(const std::string& utf8_source, std::vect
     return paragraphs;
 }
 
-SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator) {
+SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator,
+                       const SetOptions& options) {
     SetText set;
-    for (const Paragraph& paragraph : paragraphs) {
-        const std::string where = "paragraph at line " + std::to_string(paragraph.source_line);
-        const int indent = std::clamp(paragraph.indent, 1, 3);
+    struct Prepared {
+        int indent = 0;
         std::vector<Token> tokens;
+        std::map<int, std::pair<Score, Setting>> settings;  // the lawful ones, or the least faulty
+        int best_lines = 0;
+    };
+    std::vector<Prepared> prepared;
+    for (const Paragraph& paragraph : paragraphs) {
+        Prepared p;
+        p.indent = std::clamp(paragraph.indent, 1, 3);
         for (const auto& word : paragraph.words)
-            tokens.push_back(make_token(word, hyphenator, paragraph.source_line, set.errors));
-        if (!tokens.empty() && tokens[0].glued) tokens[0].glued = false;
-        std::vector<Span> spans = choose_breaks(tokens, indent, false);
-        if (spans.empty()) {
-            set.errors.push_back(where + " cannot be justified with single and double spaces: reword it " +
-                                 "(the faulty line is named next)");
-            spans = choose_breaks(tokens, indent, true);
+            p.tokens.push_back(make_token(word, hyphenator, paragraph.source_line, set.errors));
+        if (!p.tokens.empty() && p.tokens[0].glued) p.tokens[0].glued = false;
+        if (options.fit == Fit::first_fit) {
+            auto setting = first_fit(p.tokens, p.indent);
+            p.settings[static_cast<int>(setting.second.size())] = setting;
+        } else {
+            p.settings = settings_by_lines(p.tokens, p.indent);
+            // Keep only the settings that break the fewest rules.
+            int fewest_faults = std::numeric_limits<int>::max();
+            for (const auto& [lines, setting] : p.settings) fewest_faults = std::min(fewest_faults, setting.first.faults);
+            std::erase_if(p.settings, [&](const auto& entry) { return entry.second.first.faults > fewest_faults; });
         }
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const bool first = i == 0;
-            const bool last = i + 1 == spans.size();
-            const std::u32string line = build_line(first ? indent : 0, pieces_of(tokens, spans[i]), last);
-            const std::string fault = line_fault(line, last);
-            if (!fault.empty())
-                set.errors.push_back(where + ": body line " + std::to_string(set.lines.size() + 1) + " " + fault);
-            set.lines.push_back(line);
+        p.best_lines = p.settings.empty() ? 0 : p.settings.begin()->first;
+        for (const auto& [lines, setting] : p.settings)
+            if (setting.first < p.settings.at(p.best_lines).first) p.best_lines = lines;
+        prepared.push_back(std::move(p));
+    }
+
+    // How many lines each paragraph takes: its best, unless the text must
+    // have a given number of lines and the paragraphs can reach it; then the
+    // cheapest choice of settings that does.
+    std::vector<int> chosen;
+    for (const Prepared& p : prepared) chosen.push_back(p.best_lines);
+    if (options.wanted_lines >= 0) {
+        const auto wanted = static_cast<std::size_t>(options.wanted_lines);
+        struct Reach {
+            bool reached = false;
+            double cost = 0;
+            int lines = 0;  // of the last paragraph
+        };
+        // reach[k][n]: the cheapest way for the first k paragraphs to take n lines.
+        std::vector<std::vector<Reach>> reach(prepared.size() + 1, std::vector<Reach>(wanted + 1));
+        reach[0][0].reached = true;
+        for (std::size_t k = 0; k < prepared.size(); ++k)
+            for (std::size_t n = 0; n <= wanted; ++n) {
+                if (!reach[k][n].reached) continue;
+                for (const auto& [lines, setting] : prepared[k].settings) {
+                    const std::size_t total = n + static_cast<std::size_t>(lines);
+                    if (total > wanted) break;
+                    const double cost = reach[k][n].cost + setting.first.cost;
+                    Reach& next = reach[k + 1][total];
+                    if (!next.reached || cost < next.cost) next = {true, cost, lines};
+                }
+            }
+        if (reach[prepared.size()][wanted].reached) {
+            std::size_t n = wanted;
+            for (std::size_t k = prepared.size(); k > 0; --k) {
+                chosen[k - 1] = reach[k][n].lines;
+                n -= static_cast<std::size_t>(reach[k][n].lines);
+            }
         }
+    }
+
+    for (std::size_t k = 0; k < prepared.size(); ++k) {
+        const Prepared& p = prepared[k];
+        const std::string where = "paragraph at line " + std::to_string(paragraphs[k].source_line);
+        ParagraphSetting report;
+        report.source_line = paragraphs[k].source_line;
+        report.first_line = static_cast<int>(set.lines.size());
+        if (p.settings.empty()) {
+            report.lawful = false;
+            set.errors.push_back(where + " has no words");
+            set.paragraphs.push_back(report);
+            continue;
+        }
+        const auto& [score, spans] = p.settings.at(chosen[k]);
+        report.lines = chosen[k];
+        report.best_lines = p.best_lines;
+        report.fewest_lines = p.settings.begin()->first;
+        report.most_lines = p.settings.rbegin()->first;
+        report.lawful = score.faults == 0;
+        if (!report.lawful) {
+            report.fewest_lines = report.most_lines = report.best_lines = report.lines;
+            set.errors.push_back(where + " cannot be set by the rules: reword it (the faulty lines are named next)");
+        }
+        std::vector<BuiltLine> built;
+        for (std::size_t i = 0; i < spans.size(); ++i) built.push_back(build_line(p.tokens, spans[i], i == 0 ? p.indent : 0));
+        check_paragraph(p.tokens, spans, p.indent, built, set.lines.size(), where, set.errors);
+        for (const BuiltLine& line : built) {
+            set.lines.push_back(line.text);
+            set.shapes.push_back(line.shape);
+        }
+        set.paragraphs.push_back(report);
     }
     return set;
 }

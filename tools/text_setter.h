@@ -7,8 +7,20 @@
 // first line are its indent. Every line but a paragraph's last is set flush to
 // both edges: words are hyphenated at the line end by the Russian patterns,
 // and single spaces are doubled (never more) where the line needs filling. A
-// paragraph's last line is filled with spaces on the right and always ends in
-// at least one. The small Cyrillic "р" comes out as the Latin "p".
+// paragraph's last line is filled with spaces on the right, at least as many
+// as the paragraph's indent. The small Cyrillic "р" comes out as the Latin "p".
+//
+// The rules of the setting, which no line breaks:
+//   - a one-letter word (в, и, к, с, о, у, а, я) never ends a line;
+//   - the gap after a one-letter word is widened only when every other gap of
+//     the line already is;
+//   - a paragraph's last line holds at least 15 characters besides its indent
+//     and leaves at least the indent free at its end;
+//   - the line before a paragraph's last does not end in a broken word.
+// Within these rules the breaks of a paragraph are chosen together, so that as
+// few lines as can be have doubled gaps, and hyphens stay rare. When the
+// wanted number of lines of the whole text is given, each paragraph is set as
+// tight or as loose as it lawfully can to reach it, at the least cost.
 //
 // This is a build tool, not part of the program: it may use the whole
 // standard library and libhyphen.
@@ -21,6 +33,7 @@
 namespace text_setter {
 
 inline constexpr std::size_t line_width = 71;
+inline constexpr std::size_t shortest_last_line = 15;
 
 // One paragraph as read from the source: its indent and its words.
 struct Paragraph {
@@ -29,12 +42,45 @@ struct Paragraph {
     int source_line = 0;  // 1-based line of the paragraph's first source line
 };
 
+// How one paragraph was set: its lines, the number of lines its best setting
+// takes, and the fewest and most lines it can take within the rules (all
+// three equal the lines taken when the paragraph breaks a rule anyway).
+struct ParagraphSetting {
+    int source_line = 0;
+    int first_line = 0;  // 0-based body line of its first line
+    int lines = 0;
+    int best_lines = 0;
+    int fewest_lines = 0;
+    int most_lines = 0;
+    bool lawful = true;  // set without breaking a rule
+};
+
+// The shape of one set line, for the report.
+struct LineShape {
+    bool last = false;  // a paragraph's last line, filled on the right
+    int gaps = 0;       // gaps between words
+    int doubled = 0;    // gaps widened to two spaces (or more, when faulty)
+    bool hyphen = false;  // ends in a word broken by hyphenation
+};
+
 // The setter's result: the set lines (code points, the Latin p already in
-// place) and the faults found. Lines are set even when faults are found, as
-// far as they can be, so the writer sees where the text stands.
+// place), their shapes, the paragraphs' settings and the faults found. Lines
+// are set even when faults are found, as far as they can be, so the writer
+// sees where the text stands.
 struct SetText {
     std::vector<std::u32string> lines;
+    std::vector<LineShape> shapes;
+    std::vector<ParagraphSetting> paragraphs;
     std::vector<std::string> errors;
+};
+
+// How to choose the breaks. total (the default) weighs every way of breaking a
+// paragraph; first_fit fills each line as far as it goes, for comparison.
+enum class Fit { total, first_fit };
+
+struct SetOptions {
+    Fit fit = Fit::total;
+    int wanted_lines = -1;  // the text's number of body lines, -1 for any
 };
 
 // Russian hyphenation over Debian's patterns (KOI8-R dictionary).
@@ -61,7 +107,11 @@ std::vector<Paragraph> read_paragraphs(const std::string& utf8_source,
                                        std::vector<std::string>& errors);
 
 // Sets the paragraphs into lines of line_width characters.
-SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator);
+SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator,
+                       const SetOptions& options = {});
+
+// True for a word that is one of the one-letter words no line may end with.
+bool is_one_letter_word(const std::u32string& word);
 
 // UTF-8 helpers for the command line and the tests.
 std::u32string from_utf8(const std::string& utf8);

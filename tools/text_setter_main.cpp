@@ -1,17 +1,22 @@
 // text_setter: sets one planet text's paragraphs into the catalogue's lines.
 //
-//   text_setter [--dict FILE] [--wanted N] [--frame] TEXT.txt
-//       prints the set lines (UTF-8) and, last, "body lines: N (wanted M)";
-//       --frame puts a "|" at both edges so trailing spaces show.
+//   text_setter [--dict FILE] [--wanted N] [--first-fit] [--frame] [--report] TEXT.txt
+//       prints the set lines (UTF-8), with --report the figures of the
+//       setting, and last "body lines: N (wanted M)"; --frame puts a "|" at
+//       both edges so trailing spaces show.
 //   text_setter [--dict FILE] [--wanted N] --cpp OUT.inc TEXT.txt
 //       writes the lines as C++ initialisers, cp866<71>("...") one a line,
 //       and refuses (exit status 1, nothing written) when the text has a fault
 //       or not exactly the wanted number of body lines.
+//   text_setter [--dict FILE] [--first-fit] --summary TEXT.txt...
+//       one row of figures per text, and their sum.
 //
-// The wanted number comes from the file's stem ("sun.txt": 28) unless given.
-// Exit status 0 when the text is set without fault and fits, 1 otherwise, 2 on
-// a usage error.
+// The wanted number comes from the file's stem ("sun.txt": 28) unless given;
+// the paragraphs are set tighter or looser to reach it where the rules allow.
+// Exit status 0 when every text is set without fault and fits, 1 otherwise, 2
+// on a usage error.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +33,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: text_setter [--dict FILE] [--wanted N] [--frame] [--cpp OUT.inc] TEXT.txt\n";
+    std::cerr << "usage: text_setter [--dict FILE] [--wanted N] [--first-fit] [--frame] [--report] [--cpp OUT.inc] TEXT.txt\n"
+                 "       text_setter [--dict FILE] [--first-fit] --summary TEXT.txt...\n";
     return 2;
 }
 
@@ -57,76 +63,191 @@ bool write_cpp(const std::string& out_path, const std::string& source_name,
     return !error;
 }
 
+// The setting in figures: what a writer checks after every change.
+struct Figures {
+    int lines = 0, justified = 0, hyphens = 0;
+    std::vector<int> doubled, most_doubled;  // 1-based body lines
+    int fewest = 0, most = 0;                // lines the paragraphs can take together
+};
+
+Figures figures_of(const text_setter::SetText& set) {
+    Figures figures;
+    figures.lines = static_cast<int>(set.lines.size());
+    for (std::size_t i = 0; i < set.shapes.size(); ++i) {
+        const text_setter::LineShape& shape = set.shapes[i];
+        if (shape.hyphen) ++figures.hyphens;
+        if (shape.last) continue;
+        ++figures.justified;
+        if (shape.doubled > 0) figures.doubled.push_back(static_cast<int>(i) + 1);
+        if (2 * shape.doubled > shape.gaps) figures.most_doubled.push_back(static_cast<int>(i) + 1);
+    }
+    for (const auto& paragraph : set.paragraphs) {
+        figures.fewest += paragraph.fewest_lines;
+        figures.most += paragraph.most_lines;
+    }
+    return figures;
+}
+
+std::string line_list(const std::vector<int>& lines) {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text << (i == 0 ? " (" : " ") << lines[i];
+    if (!lines.empty()) text << ")";
+    return text.str();
+}
+
+std::string lines_of(std::size_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+
+// The report under the set lines: each paragraph's lines, the lines with
+// doubled gaps, and the count of faults.
+void print_report(const text_setter::SetText& set, std::size_t faults) {
+    const Figures figures = figures_of(set);
+    for (const auto& paragraph : set.paragraphs) {
+        std::cout << "paragraph at line " << paragraph.source_line << ": body lines " << paragraph.first_line + 1
+                  << "-" << paragraph.first_line + paragraph.lines << ", " << lines_of(paragraph.lines);
+        if (!paragraph.lawful)
+            std::cout << ", breaks a rule\n";
+        else
+            std::cout << " (can take " << paragraph.fewest_lines << ".." << paragraph.most_lines << ", best "
+                      << paragraph.best_lines << ")\n";
+    }
+    std::cout << "doubled gaps: " << figures.doubled.size() << " of " << figures.justified << " justified lines"
+              << line_list(figures.doubled) << "\n";
+    std::cout << "most gaps doubled: " << lines_of(figures.most_doubled.size()) << line_list(figures.most_doubled)
+              << "\n";
+    std::cout << "hyphens: " << lines_of(static_cast<std::size_t>(figures.hyphens)) << "\n";
+    std::cout << "faults: " << faults << (faults > 0 ? " (named above)" : "") << "\n";
+    std::cout << "the paragraphs can take " << figures.fewest << ".." << figures.most << " lines\n";
+}
+
+struct Options {
+    std::string dictionary = GOR_HYPHEN_RU_DICTIONARY;
+    std::string cpp_out;
+    std::vector<std::string> sources;
+    int wanted = -1;
+    bool frame = false, report = false, summary = false;
+    text_setter::Fit fit = text_setter::Fit::total;
+};
+
+struct Result {
+    text_setter::SetText set;
+    std::vector<std::string> errors;
+    int wanted = -1;
+};
+
+bool set_file(const std::string& source_path, const Options& options, const text_setter::Hyphenator& hyphenator,
+              Result& result) {
+    result.wanted = options.wanted >= 0 ? options.wanted
+                                        : text_setter::wanted_body_lines(std::filesystem::path(source_path).stem().string());
+    std::ifstream in(source_path, std::ios::binary);
+    if (!in) {
+        std::cerr << source_path << ": cannot be read\n";
+        return false;
+    }
+    std::ostringstream source;
+    source << in.rdbuf();
+    const auto paragraphs = text_setter::read_paragraphs(source.str(), result.errors);
+    result.set = text_setter::set_paragraphs(paragraphs, hyphenator, {options.fit, result.wanted});
+    result.errors.insert(result.errors.begin(), result.set.errors.begin(), result.set.errors.end());
+    const int count = static_cast<int>(result.set.lines.size());
+    const int wanted = result.wanted;
+    if (wanted >= 0 && count != wanted) {
+        const Figures figures = figures_of(result.set);
+        result.errors.push_back(std::to_string(count) + " body lines, wanted " + std::to_string(wanted) + " (" +
+                                (count > wanted ? "shorten" : "lengthen") + " the text by " +
+                                std::to_string(count > wanted ? count - wanted : wanted - count) +
+                                (count - wanted == 1 || wanted - count == 1 ? " line)" : " lines)"));
+        result.errors.push_back("its paragraphs can take " + std::to_string(figures.fewest) + ".." +
+                                std::to_string(figures.most) + " lines within the rules");
+    }
+    if (paragraphs.empty()) result.errors.push_back("no paragraphs");
+    std::cout.flush();
+    for (const auto& error : result.errors) std::cerr << source_path << ": " << error << "\n";
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dictionary = GOR_HYPHEN_RU_DICTIONARY;
-    std::string cpp_out;
-    std::string source_path;
-    int wanted = -1;
-    bool frame = false;
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--dict" && i + 1 < argc) {
-            dictionary = argv[++i];
+            options.dictionary = argv[++i];
         } else if (arg == "--wanted" && i + 1 < argc) {
-            wanted = std::atoi(argv[++i]);
+            options.wanted = std::atoi(argv[++i]);
         } else if (arg == "--cpp" && i + 1 < argc) {
-            cpp_out = argv[++i];
+            options.cpp_out = argv[++i];
         } else if (arg == "--frame") {
-            frame = true;
-        } else if (!arg.empty() && arg[0] != '-' && source_path.empty()) {
-            source_path = arg;
+            options.frame = true;
+        } else if (arg == "--report") {
+            options.report = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--first-fit") {
+            options.fit = text_setter::Fit::first_fit;
+        } else if (!arg.empty() && arg[0] != '-') {
+            options.sources.push_back(arg);
         } else {
             return usage();
         }
     }
-    if (source_path.empty()) return usage();
-    if (wanted < 0) wanted = text_setter::wanted_body_lines(std::filesystem::path(source_path).stem().string());
+    if (options.sources.empty() || (options.sources.size() > 1 && !options.summary)) return usage();
 
-    std::ifstream in(source_path, std::ios::binary);
-    if (!in) {
-        std::cerr << source_path << ": cannot be read\n";
-        return 1;
-    }
-    std::ostringstream source;
-    source << in.rdbuf();
-
-    const text_setter::Hyphenator hyphenator(dictionary);
+    const text_setter::Hyphenator hyphenator(options.dictionary);
     if (!hyphenator.loaded()) {
-        std::cerr << dictionary << ": the Russian hyphenation patterns cannot be loaded (package hyphen-ru)\n";
+        std::cerr << options.dictionary << ": the Russian hyphenation patterns cannot be loaded (package hyphen-ru)\n";
         return 1;
     }
-    std::vector<std::string> errors;
-    const auto paragraphs = text_setter::read_paragraphs(source.str(), errors);
-    text_setter::SetText set = text_setter::set_paragraphs(paragraphs, hyphenator);
-    errors.insert(errors.begin(), set.errors.begin(), set.errors.end());
-    const int count = static_cast<int>(set.lines.size());
-    if (wanted >= 0 && count != wanted)
-        errors.push_back(std::to_string(count) + " body lines, wanted " + std::to_string(wanted) + " (" +
-                         (count > wanted ? "shorten" : "lengthen") + " the text by " +
-                         std::to_string(count > wanted ? count - wanted : wanted - count) +
-                         (count - wanted == 1 || wanted - count == 1 ? " line)" : " lines)"));
-    if (paragraphs.empty()) errors.push_back("no paragraphs");
 
-    for (const auto& error : errors) std::cerr << source_path << ": " << error << "\n";
-    if (!cpp_out.empty()) {
-        if (!errors.empty()) return 1;
-        if (!write_cpp(cpp_out, std::filesystem::path(source_path).filename().string(), set)) {
-            std::cerr << cpp_out << ": cannot be written\n";
+    if (options.summary) {
+        bool all_well = true;
+        std::printf("%-12s %5s %6s %9s %8s %5s %7s %6s\n", "text", "lines", "wanted", "can take", "doubled", "most",
+                    "hyphens", "faults");
+        Figures total;
+        int total_faults = 0;
+        for (const std::string& path : options.sources) {
+            Result result;
+            if (!set_file(path, options, hyphenator, result)) return 1;
+            const Figures figures = figures_of(result.set);
+            const std::string range = std::to_string(figures.fewest) + ".." + std::to_string(figures.most);
+            const int faults = static_cast<int>(result.set.errors.size());
+            std::printf("%-12s %5d %6d %9s %8zu %5zu %7d %6d\n", std::filesystem::path(path).stem().c_str(),
+                        figures.lines, result.wanted, range.c_str(), figures.doubled.size(),
+                        figures.most_doubled.size(), figures.hyphens, faults);
+            total.lines += figures.lines;
+            total.doubled.insert(total.doubled.end(), figures.doubled.begin(), figures.doubled.end());
+            total.most_doubled.insert(total.most_doubled.end(), figures.most_doubled.begin(),
+                                      figures.most_doubled.end());
+            total.hyphens += figures.hyphens;
+            total_faults += faults;
+            all_well = all_well && result.errors.empty();
+        }
+        std::printf("%-12s %5d %6s %9s %8zu %5zu %7d %6d\n", "all", total.lines, "", "", total.doubled.size(),
+                    total.most_doubled.size(), total.hyphens, total_faults);
+        return all_well ? 0 : 1;
+    }
+
+    const std::string& source_path = options.sources.front();
+    Result result;
+    if (!set_file(source_path, options, hyphenator, result)) return 1;
+    if (!options.cpp_out.empty()) {
+        if (!result.errors.empty()) return 1;
+        if (!write_cpp(options.cpp_out, std::filesystem::path(source_path).filename().string(), result.set)) {
+            std::cerr << options.cpp_out << ": cannot be written\n";
             return 1;
         }
         return 0;
     }
-    for (const auto& line : set.lines) {
+    for (const auto& line : result.set.lines) {
         const std::string utf8 = text_setter::to_utf8(line);
-        std::cout << (frame ? "|" + utf8 + "|" : utf8) << "\n";
+        std::cout << (options.frame ? "|" + utf8 + "|" : utf8) << "\n";
     }
-    std::cout << "body lines: " << count << " (wanted ";
-    if (wanted >= 0)
-        std::cout << wanted;
+    if (options.report) print_report(result.set, result.set.errors.size());
+    std::cout << "body lines: " << result.set.lines.size() << " (wanted ";
+    if (result.wanted >= 0)
+        std::cout << result.wanted;
     else
         std::cout << "unknown";
     std::cout << ")\n";
-    return errors.empty() ? 0 : 1;
+    return result.errors.empty() ? 0 : 1;
 }

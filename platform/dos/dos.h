@@ -65,6 +65,27 @@ bool dos_write(std::uint16_t handle, const void* bytes, std::uint16_t count);
 int dos_read(std::uint16_t handle, void* bytes, std::uint16_t count);
 // Function 3Eh.
 bool dos_close(std::uint16_t handle);
+// Function 41h, delete a file.
+bool dos_delete(const char* name);
+// Function 56h, rename a file; fails when the new name exists.
+bool dos_rename(const char* from, const char* to);
+// Function 4400h, the device information word of a handle (bit 7 a device,
+// then bit 0 console input, 1 console output, 2 NUL), or -1 for a handle
+// that is not open.
+long dos_device_information(std::uint16_t handle);
+// Function 45h, a second handle for what a handle refers to; -1 on failure.
+int dos_duplicate(std::uint16_t handle);
+// Function 46h, make a handle refer to what another one does.
+bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto);
+
+// ---- The printer's failures that the user has not seen ---------------------
+// A report that did not reach the printer leaves its warning on the status
+// line; the warning is seen once the program waits for a key with it there.
+// A print answered with Esc ends the program at once, and the end clears
+// the screen: main.cpp then says it after the end.
+bool dos_print_failure_unseen();
+// Called by the console each time the program waits for a key.
+void dos_print_failure_seen();
 
 // The program's entry, called by the start-up code with DS = ES = SS set up,
 // the BSS cleared and the FPU initialised; its result is the exit status.

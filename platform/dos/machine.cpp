@@ -71,9 +71,14 @@ void bios_set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t 
 // ---- Mouse driver, interrupt 33h -------------------------------------------
 
 // INT 33h AX=0000h, Reset Driver and Read Status: AX=FFFFh when installed.
+// DOSBox's reset clears the motion counters but not the button presses, so
+// the click that gave DOSBox the mouse at the title would come as Enter in
+// the form: the presses made before the reset are read once and dropped.
 std::uint16_t mouse_reset() {
     if (!mouse_driver_present()) return 0;
-    return mouse_call(0x0000).ax;
+    const std::uint16_t answer = mouse_call(0x0000).ax;
+    if (answer == 0xFFFF) mouse_call(0x0005, 0);
+    return answer;
 }
 
 // INT 33h AX=0002h, Hide Mouse Cursor.
@@ -100,7 +105,9 @@ std::uint16_t mouse_button_presses(std::uint16_t button) {
 // ---- DOS console, interrupt 21h --------------------------------------------
 
 // INT 21h AH=0Bh, Check Standard Input Status: AL=FFh when a key waits.
+// The program waits for a key with whatever the status line shows.
 bool console_key_waiting() {
+    dos_print_failure_seen();
     DosRegisters registers;
     registers.ax = 0x0B00;
     dos_interrupt<dos_function_interrupt>(registers);
@@ -113,6 +120,7 @@ std::uint8_t console_read_key() {
         push_back_slot.full = false;
         return push_back_slot.key;
     }
+    dos_print_failure_seen();
     DosRegisters registers;
     registers.ax = 0x0700;
     dos_interrupt<dos_function_interrupt>(registers);

@@ -1,8 +1,8 @@
 // DOS streams: the report file through DOS handles, in text mode (each LF
 // written goes out as CR LF) with a buffer of its own; the printer as DOS
-// handle 4, the standard printer device, open for the whole run; the
-// formatted print of the conversions the system uses; and the formatted
-// scans of a text.
+// handle 4, the standard printer device, open for the whole run, where it
+// leads to a printer (IOCTL says what it is); the formatted print of the
+// conversions the system uses; and the formatted scans of a text.
 //
 // Failures are not swallowed: a write that DOS does not take whole (an error,
 // or a full disk, which DOS answers with a short count) makes the stream
@@ -180,6 +180,67 @@ bool dos_close(std::uint16_t handle) {
     return !dos_interrupt<dos_function_interrupt>(registers);
 }
 
+// INT 21h AH=41h, Delete File.
+bool dos_delete(const char* name) {
+    DosRegisters registers;
+    registers.ax = 0x4100;
+    registers.dx = dos_offset(name);
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// INT 21h AH=56h, Rename File: DS:DX the old name, ES:DI the new one (ES is
+// DS in this program).
+bool dos_rename(const char* from, const char* to) {
+    DosRegisters registers;
+    registers.ax = 0x5600;
+    registers.dx = dos_offset(from);
+    registers.di = dos_offset(to);
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// INT 21h AX=4400h, IOCTL Get Device Information: DX the information word.
+long dos_device_information(std::uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x4400;
+    registers.bx = handle;
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return registers.dx;
+}
+
+// INT 21h AH=45h, Duplicate File Handle.
+int dos_duplicate(std::uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x4500;
+    registers.bx = handle;
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return registers.ax;
+}
+
+// INT 21h AH=46h, Force Duplicate File Handle: CX becomes what BX is.
+bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto) {
+    DosRegisters registers;
+    registers.ax = 0x4600;
+    registers.bx = handle;
+    registers.cx = onto;
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// ---- The printer's unseen failures -----------------------------------------
+
+namespace {
+
+bool print_failure_unseen = false;
+
+}  // namespace
+
+bool dos_print_failure_unseen() {
+    return print_failure_unseen;
+}
+
+void dos_print_failure_seen() {
+    print_failure_unseen = false;
+}
+
 // ---- Streams ---------------------------------------------------------------
 
 Stream* stream_create(const char* name) {
@@ -195,9 +256,32 @@ Stream* stream_create(const char* name) {
     return nullptr;
 }
 
+namespace {
+
+// Device information bits of a handle (IOCTL function 4400h).
+constexpr long device_bit = 0x80;
+constexpr long console_or_nul_bits = 0x07;  // console input, console output, NUL
+
+// Whether handle 4 leads to a printer: a device that is neither the console
+// nor NUL (DOSBox makes it the console, where a report would be written over
+// the form), or a file that PRN was redirected to.
+bool printer_connected() {
+    const long information = dos_device_information(dos_printer_handle);
+    if (information < 0) return false;
+    if ((information & device_bit) == 0) return true;
+    return (information & console_or_nul_bits) == 0;
+}
+
+}  // namespace
+
 // Handle 4 is open from the start; a new job starts clean, whatever became
-// of the last one.
+// of the last one. Without a printer there is no stream, and the report
+// warns.
 Stream* stream_printer() {
+    if (!printer_connected()) {
+        print_failure_unseen = true;
+        return nullptr;
+    }
     printer.handle = dos_printer_handle;
     printer.open = true;
     printer.device = true;
@@ -220,7 +304,10 @@ int stream_print(Stream* stream, const char* format, ...) {
 int stream_flush(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     const bool delivered = flush_buffer(*stream);
-    if (stream->device) stream->failed = false;
+    if (stream->device) {
+        stream->failed = false;
+        print_failure_unseen = !delivered;
+    }
     return delivered ? 0 : -1;
 }
 

@@ -120,6 +120,7 @@ std::uint8_t console_read_key() {
         return push_back_slot.key;
     }
     while (keyboard.count == 0) emulated_wait_for_input();
+    emulated_print_failure_seen();
     const TypedByte typed = take_typed_byte();
     emulated_set_ctrl_flag(typed.ctrl);
     return typed.code;

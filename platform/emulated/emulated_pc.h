@@ -72,7 +72,26 @@ void pc_mouse_press_left(bool ctrl = false);
 // Something in the driver's counters that the system has not read yet.
 bool pc_mouse_pending();
 
+// ---- Printer ---------------------------------------------------------------
+// The owner of the emulated PC supplies the printer, as it supplies the input
+// wait. Each report is one job: begin() starts it (false: no printer can be
+// reached), write() gets the report's text as it is printed, already in
+// UTF-8 with bare line feeds (false: the job failed), end() ends it (true:
+// the printer took the job). With no printer set, stream_printer() gives null.
+struct PcPrinter {
+    bool (*begin)();
+    bool (*write)(const char* text, std::size_t length);
+    bool (*end)();
+};
+void pc_set_printer(const PcPrinter* printer);
+
+// A print job failed and no key has been read since: the warning on the
+// status line may never have been seen (the answer to the printer prompt
+// was Esc, which ended the run). The owner says it once the screen is gone.
+bool pc_print_failure_unseen();
+
 // ---- Streams ---------------------------------------------------------------
-// Writes out every open stream's buffer; called on a way out that does not
-// pass through the system's own end (a signal, a lost terminal).
+// Writes out every open stream's buffer as far as it goes without waiting;
+// called on a way out that does not pass through the system's own end (a
+// signal, a lost terminal).
 void pc_streams_flush_all();

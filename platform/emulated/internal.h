@@ -19,3 +19,6 @@ void emulated_set_ctrl_flag(bool ctrl);
 
 // Blocks until the front end or the script has queued some input.
 void emulated_wait_for_input();
+
+// A key was read: a printer warning on the status line has had its chance to be seen.
+void emulated_print_failure_seen();

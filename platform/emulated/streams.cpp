@@ -1,133 +1,189 @@
 // The emulated DOS streams: the report file, opened "wt+" (created or
 // emptied, text mode: each LF written goes out as CR LF) with a buffer of its
-// own; the printer, which hands each report to the print spooler as one job;
-// and the formatted scans of a text.
+// own; the printer, which hands each report as one job to the printer that
+// the owner of the emulated PC supplies; and the formatted scans of a text.
 //
-// Failures are not swallowed: a write that fails makes the stream failed,
-// every later print on it answers -1, and its close answers -1.
+// The report file. Before it is created or emptied, a name that holds
+// something is kept: a regular file that is not empty, or a symbolic link
+// (the link itself, never what it points to), is renamed to the same name
+// with the extension .bak, replacing an older one; when that rename fails,
+// the file is left as it is and no stream is given, so that nothing is lost.
+// The name is then opened without following a symbolic link and without
+// waiting (a FIFO nobody reads would block); anything but a regular file (a
+// FIFO, a socket, a device) is no report file: no stream is given.
 //
-// The printer is the spooler `lp`, found on PATH and started without a shell
-// and without arguments; a job is what it reads on its standard input until
-// the end of that input. stream_printer() starts lp on a pipe; each print goes
-// down the pipe at once, code page 866 turned into UTF-8 as a printer's
+// The file's buffer is the stream's promise that what was printed reaches
+// the file whole and in order. A flush (the report's end) writes the buffer
+// out; when the file does not take it all (a full disk, a file-size limit),
+// the file is cut back to its last whole report and everything is kept for
+// the next flush or the close, which answer for what is then true. Only when
+// the buffer cannot keep a report does the stream refuse it: its prints
+// answer -1 until its flush, which drops the report whole.
+//
+// The printer: stream_printer() begins a job with the owner's printer; each
+// print goes to it at once, code page 866 turned into UTF-8 as a printer's
 // character set would print it, line feeds bare; stream_flush() or
-// stream_close() ends the job: the pipe is closed and lp waited for, and a
-// job that lp did not take (it could not be run, answered EPIPE, or exited
-// with anything but 0) answers -1. lp's own output goes to /dev/null so that
-// it never reaches the terminal the screen is shown in.
+// stream_close() ends the job, answering -1 when a write failed or the
+// printer did not take it.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <locale.h>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
+
+namespace {
+// Enough for a dozen reports waiting for room on the disk.
+constexpr std::size_t file_buffer_size = 64 * 1024;
+}  // namespace
 
 struct Stream {
     int fd = -1;
     bool open = false;
-    bool failed = false;
-    bool translate_line_ends = true;
-    pid_t spooler = -1;           // the printer's lp; -1 for a file
+    // The printer's job.
+    bool printer_job = false;
+    bool failed = false;                 // a write of the job failed
+    const PcPrinter* printer = nullptr;  // the printer the job went to
+    // The report file. It holds `committed` bytes of whole reports, then
+    // `spilled` bytes of the report being made (only when that report
+    // outgrew the buffer). The buffer holds, first, `report_start` bytes of
+    // whole reports that the file has not taken yet, then the report being
+    // made.
+    off_t committed = 0;
+    off_t spilled = 0;
+    bool refusing = false;  // the report being made could not be kept
+    bool lost = false;      // a report was dropped: the close says so
+    std::size_t report_start = 0;
     std::size_t buffered = 0;
-    char buffer[4096] = {};
+    char buffer[file_buffer_size] = {};
 };
 
 namespace {
 
-// DOS gives a program a handful of handles; the system opens one file.
-constexpr int stream_slots = 4;
+// DOS gives a program a handful of handles; the system opens one file, the
+// tests a second while the first is open.
+constexpr int stream_slots = 2;
 Stream streams[stream_slots];
 // The printer is a device of its own, outside the file handles; open while a
 // job runs.
 Stream printer_job;
+const PcPrinter* owner_printer = nullptr;
+bool print_failure_unseen = false;
 
-bool write_all(int fd, const char* bytes, std::size_t count) {
+// Writes count bytes at the file's offset; false when the file did not take
+// them all.
+bool write_at(int fd, off_t offset, const char* bytes, std::size_t count) {
     while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t written = ::pwrite(fd, bytes, count, offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
         bytes += written;
+        offset += written;
         count -= static_cast<std::size_t>(written);
     }
     return true;
 }
 
-bool flush_buffer(Stream& stream) {
-    if (stream.buffered == 0) return !stream.failed;
-    if (!stream.failed && !write_all(stream.fd, stream.buffer, stream.buffered)) stream.failed = true;
-    stream.buffered = 0;
-    return !stream.failed;
+// Cuts the file back to its whole reports, so that no report stands in it
+// cut off; where the file cannot be cut, the next write goes over the rest.
+void cut_back(Stream& stream) {
+    [[maybe_unused]] const int cut = ::ftruncate(stream.fd, stream.committed);
 }
 
-void put_byte(Stream& stream, char byte) {
-    if (stream.buffered == sizeof stream.buffer) flush_buffer(stream);
-    stream.buffer[stream.buffered++] = byte;
+// Drops the report being made: its bytes in the buffer and in the file.
+void drop_report(Stream& stream) {
+    stream.buffered = stream.report_start;
+    if (stream.spilled != 0) {
+        stream.spilled = 0;
+        cut_back(stream);
+    }
+    stream.lost = true;
 }
 
-// Starts lp reading from a pipe: its standard input the pipe, its output
-// and errors /dev/null, the signals it would have by default. The pipe's
-// ends are close-on-exec, so lp holds no write end of its own input and sees
-// its end when the job is over.
-bool start_print_job(Stream& job) {
-    int pipe_fds[2] = {-1, -1};
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char lp[] = "lp";
-    char* const arguments[] = {lp, nullptr};
-    pid_t spooler = -1;
-    const int error = posix_spawnp(&spooler, lp, &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[0]);
-    if (error != 0) {
-        ::close(pipe_fds[1]);
+// Writes the whole reports that wait in the buffer; the report being made
+// moves to the buffer's start.
+bool write_waiting_reports(Stream& stream) {
+    if (stream.report_start == 0) return true;
+    if (!write_at(stream.fd, stream.committed, stream.buffer, stream.report_start)) {
+        cut_back(stream);
         return false;
     }
-    job = Stream{};
-    job.fd = pipe_fds[1];
-    job.open = true;
-    job.translate_line_ends = false;
-    job.spooler = spooler;
+    stream.committed += static_cast<off_t>(stream.report_start);
+    std::memmove(stream.buffer, stream.buffer + stream.report_start, stream.buffered - stream.report_start);
+    stream.buffered -= stream.report_start;
+    stream.report_start = 0;
     return true;
 }
 
-// Closes the job's pipe and waits for lp: the job was taken when every byte
-// went down the pipe and lp exited with 0. An lp that could not be executed
-// exits with 127.
-bool end_print_job(Stream& job) {
-    bool taken = !job.failed;
-    if (::close(job.fd) != 0) taken = false;
-    int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = ::waitpid(job.spooler, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited != job.spooler || !WIFEXITED(status) || WEXITSTATUS(status) != 0) taken = false;
-    job = Stream{};
-    return taken;
+// Room for one more byte of the report being made: first by writing the
+// reports that wait, then by writing out what there is of this one.
+bool make_room(Stream& stream) {
+    if (stream.report_start > 0) {
+        if (write_waiting_reports(stream) && stream.buffered < sizeof stream.buffer) return true;
+        if (stream.report_start > 0) return false;  // the file takes nothing: no room
+    }
+    if (!write_at(stream.fd, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
+        cut_back(stream);
+        return false;
+    }
+    stream.spilled += static_cast<off_t>(stream.buffered);
+    stream.buffered = 0;
+    return true;
+}
+
+bool put_byte(Stream& stream, char byte) {
+    if (stream.refusing) return false;
+    if (stream.buffered == sizeof stream.buffer && !make_room(stream)) {
+        stream.refusing = true;
+        drop_report(stream);
+        return false;
+    }
+    stream.buffer[stream.buffered++] = byte;
+    return true;
+}
+
+// The report being made is complete: everything in the buffer goes to the
+// file. True when the file holds every report kept.
+bool end_report(Stream& stream) {
+    if (stream.refusing) {
+        stream.refusing = false;
+        write_waiting_reports(stream);
+        return false;
+    }
+    if (stream.buffered == 0 && stream.spilled == 0) return true;
+    if (stream.report_start == 0) {
+        // This report alone, perhaps partly out already.
+        if (write_at(stream.fd, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
+            stream.committed += stream.spilled + static_cast<off_t>(stream.buffered);
+            stream.spilled = 0;
+            stream.buffered = 0;
+            return true;
+        }
+        cut_back(stream);
+        if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
+            drop_report(stream);
+            return false;
+        }
+        stream.report_start = stream.buffered;  // kept whole, for the next flush
+        return false;
+    }
+    if (!write_at(stream.fd, stream.committed, stream.buffer, stream.buffered)) {
+        cut_back(stream);
+        stream.report_start = stream.buffered;
+        return false;
+    }
+    stream.committed += static_cast<off_t>(stream.buffered);
+    stream.buffered = 0;
+    stream.report_start = 0;
+    return true;
 }
 
 // Appends the UTF-8 form of one code page 866 byte; a control code stays
@@ -137,12 +193,39 @@ std::size_t put_utf8(char* out, std::uint8_t byte) {
     return static_cast<std::size_t>(utf8_encode(code_point, out));
 }
 
-// One print of a job, sent down the pipe at once; EPIPE (lp gone) fails the job.
+// One print of a job, handed to the printer at once.
 void print_to_job(Stream& job, const char* text, int length) {
     char utf8[3 * 2048];
     std::size_t count = 0;
     for (int i = 0; i < length; ++i) count += put_utf8(utf8 + count, static_cast<std::uint8_t>(text[i]));
-    if (!job.failed && !write_all(job.fd, utf8, count)) job.failed = true;
+    if (!job.failed && !job.printer->write(utf8, count)) job.failed = true;
+}
+
+bool end_print_job(Stream& job) {
+    bool taken = !job.failed;
+    if (!job.printer->end()) taken = false;
+    job = Stream{};
+    print_failure_unseen = !taken;
+    return taken;
+}
+
+// The previous contents of a report file, kept under the name with the
+// extension .bak: a regular file with something in it, or a symbolic link.
+// False when there is something to keep and it could not be kept.
+bool keep_previous(const char* name) {
+    struct stat found = {};
+    if (::lstat(name, &found) != 0) return true;  // nothing there (or nothing we could see)
+    const bool worth_keeping = S_ISLNK(found.st_mode) || (S_ISREG(found.st_mode) && found.st_size > 0);
+    if (!worth_keeping) return true;
+    char backup[4096];
+    const char* slash = std::strrchr(name, '/');
+    const char* base = slash != nullptr ? slash + 1 : name;
+    const char* dot = std::strrchr(base, '.');
+    const std::size_t stem = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    if (stem + 5 > sizeof backup) return false;
+    std::memcpy(backup, name, stem);
+    std::memcpy(backup + stem, ".bak", 5);
+    return ::rename(name, backup) == 0;
 }
 
 }  // namespace
@@ -154,13 +237,34 @@ void emulated_streams_reset() {
     }
     if (printer_job.open) end_print_job(printer_job);
     printer_job = Stream{};
+    print_failure_unseen = false;
+}
+
+void pc_set_printer(const PcPrinter* printer) {
+    owner_printer = printer;
+}
+
+bool pc_print_failure_unseen() {
+    return print_failure_unseen;
+}
+
+void emulated_print_failure_seen() {
+    print_failure_unseen = false;
 }
 
 Stream* stream_create(const char* name) {
     for (Stream& stream : streams) {
         if (stream.open) continue;
-        const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (!keep_previous(name)) return nullptr;
+        const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return nullptr;
+        struct stat opened = {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return nullptr;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         stream = Stream{};
         stream.fd = fd;
         stream.open = true;
@@ -171,46 +275,57 @@ Stream* stream_create(const char* name) {
 
 Stream* stream_printer() {
     if (printer_job.open) return &printer_job;
-    return start_print_job(printer_job) ? &printer_job : nullptr;
+    if (owner_printer == nullptr || !owner_printer->begin()) {
+        print_failure_unseen = true;
+        return nullptr;
+    }
+    printer_job = Stream{};
+    printer_job.open = true;
+    printer_job.printer_job = true;
+    printer_job.printer = owner_printer;
+    return &printer_job;
 }
 
 int stream_print(Stream* stream, const char* format, ...) {
-    if (stream == nullptr || !stream->open || stream->failed) return -1;
+    if (stream == nullptr || !stream->open) return -1;
+    if (stream->printer_job ? stream->failed : stream->refusing) return -1;
     char text[2048];
     va_list arguments;
     va_start(arguments, format);
     const int length = std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return -1;
-    if (stream->spooler >= 0) {
+    if (stream->printer_job) {
         print_to_job(*stream, text, length);
         return stream->failed ? -1 : length;
     }
     for (int i = 0; i < length; ++i) {
-        if (text[i] == '\n' && stream->translate_line_ends) put_byte(*stream, '\r');
-        put_byte(*stream, text[i]);
+        if (text[i] == '\n' && !put_byte(*stream, '\r')) return -1;
+        if (!put_byte(*stream, text[i])) return -1;
     }
-    return stream->failed ? -1 : length;
+    return length;
 }
 
 int stream_flush(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
-    if (stream->spooler >= 0) return end_print_job(*stream) ? 0 : -1;
-    return flush_buffer(*stream) ? 0 : -1;
+    if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
+    return end_report(*stream) ? 0 : -1;
 }
 
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
-    if (stream->spooler >= 0) return end_print_job(*stream) ? 0 : -1;
-    bool ok = flush_buffer(*stream);
+    if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
+    bool ok = end_report(*stream) && !stream->lost;
     if (::close(stream->fd) != 0) ok = false;
     *stream = Stream{};
     return ok ? 0 : -1;
 }
 
+// Writes to a regular file do not wait on anyone; the file's buffer goes out
+// as on a flush. A print job is left to its printer, which ends it itself.
 void pc_streams_flush_all() {
     for (Stream& stream : streams)
-        if (stream.open) flush_buffer(stream);
+        if (stream.open) end_report(stream);
 }
 
 namespace {

@@ -17,7 +17,7 @@
 // nothing is incomplete: a lone ESC is the Esc key, a cut sequence is dropped.
 #include "platform/terminal/input_decoder.h"
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 
 namespace {
 

@@ -1,3 +1,8 @@
+// The screen writer: the bytes that bring the terminal from the cells it
+// shows to the cells wanted. It owns the ScreenWriter's copy of what the
+// terminal shows, with the terminal's cursor and current colours; the
+// sequences are those screen_writer_setup read from terminfo, without their
+// padding. It draws into a string and never writes to the terminal itself.
 #include "platform/terminal/screen_writer.h"
 
 #include <cstring>

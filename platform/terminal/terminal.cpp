@@ -1,9 +1,13 @@
-// The terminal front end. ncursesw keeps the terminal's modes; the screen
-// writer draws, with the sequences of the terminal's terminfo entry; input is
+// The terminal front end. terminfo (through ncurses' low level: setupterm,
+// tigetstr, tiparm) says how the terminal is spoken to; the modes, the
+// output and the input are our own: the screen writer draws, every byte goes
+// out through one writer that waits with poll and never blocks, and input is
 // read from the terminal directly and decoded by the input decoder, so every
-// byte the user types is accounted for.
+// byte the user types is accounted for. ncurses keeps no screen of its own:
+// nothing grows with the window, and no handler of ncurses is installed.
 //
-// Sequences sent by us (ncurses sends the rest from terminfo):
+// Sequences sent: from terminfo smcup, smkx, civis at the start and, at the
+// end (and before a stop), sgr0 op, clear, rmkx, cnorm, rmcup; and by us
 //   CSI ?1003h / CSI ?1003l   any-motion mouse tracking on / off
 //   CSI ?1006h / CSI ?1006l   SGR mouse encoding on / off
 // Sequences received: see input_decoder.h.
@@ -13,6 +17,10 @@
 // terminal, each byte as its code page 866 glyph and each attribute as its
 // CGA colours. The screen writer sends only what differs on the terminal
 // (screen_writer.h).
+//
+// Signals (signals.h): the handlers only note them; this loop acts. A signal
+// that ends the run ends it from the next wait, whatever the wait is for; a
+// stop request gives the terminal back, stops, and takes it again.
 #include "platform/terminal/terminal.h"
 
 #include <cerrno>
@@ -23,8 +31,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <initializer_list>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -32,14 +43,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <ncurses.h>
+#include <curses.h>
 #include <term.h>
 
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/signals.h"
 
 namespace {
 
@@ -51,14 +63,25 @@ constexpr int mickeys_per_row = 16;
 constexpr int wheel_mickeys = 41;       // just past the key reader's threshold of 40
 
 struct Terminal {
-    bool open = false;
-    SCREEN* screen = nullptr;
+    bool open = false;          // the terminal is ours: program modes, alternate screen
+    bool entry_loaded = false;  // setupterm has read the terminfo entry
+    bool gone = false;          // a write failed for good: the terminal went away
     int input_fd = STDIN_FILENO;
     int output_fd = STDOUT_FILENO;
-    int signal_pipe[2] = {-1, -1};
+    // Our own description of the terminal, non-blocking: a write takes what
+    // the terminal accepts and poll waits for the rest, so no wait is
+    // without the wake-up, and another program's O_NONBLOCK changes nothing.
+    int write_fd = -1;
+    struct termios shell_modes = {};
+    struct termios program_modes = {};
     bool mouse_reporting = false;
     bool too_small = false;
+    bool message_drawn = false;  // the too-small message is on the terminal
+    int row_count = screen_rows;
+    int column_count = screen_columns;
     int colours = 0;
+    std::string start_sequence;  // what takes the screen, after the modes
+    std::string end_sequence;    // what gives it back, before the modes
     InputDecoder decoder;
     bool mouse_cell_known = false;
     int mouse_column = 0;
@@ -73,39 +96,64 @@ Terminal terminal;
 ScreenWriterTerminal writer_terminal;
 ScreenWriter writer(writer_terminal);
 
-// ---- Signals ---------------------------------------------------------------
+// What a signal handler gives back to the terminal (a crash, or a way out
+// that is stuck): the end sequence, built once, and the shell's modes.
+char handler_end_bytes[1024];
+SignalsRestore handler_restore;
 
-// Only writes the signal's number into the pipe; the wait loop acts on it.
-void note_signal(int signal_number) {
-    const int saved_errno = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal_number);
-    [[maybe_unused]] const ssize_t written = ::write(terminal.signal_pipe[1], &byte, 1);
-    errno = saved_errno;
-}
-
-void install_signal_handlers() {
-    struct sigaction action = {};
-    action.sa_handler = note_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT})
-        sigaction(signal_number, &action, nullptr);
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, nullptr);
-}
+[[noreturn]] void leave_by_signal(int signal_number, bool terminal_alive);
 
 // ---- Output ----------------------------------------------------------------
 
-void write_sequence(const char* sequence) {
-    const std::size_t length = std::strlen(sequence);
+// Hands bytes to the terminal: all of them, waiting with poll while it takes
+// none. A signal that ends the run ends it from the wait; on the way out
+// (leaving) only what the terminal takes at once is sent. False when not all
+// of it went.
+bool send_bytes(const char* bytes, std::size_t length, bool leaving = false) {
     std::size_t done = 0;
-    while (done < length) {
-        const ssize_t written = ::write(terminal.output_fd, sequence + done, length - done);
+    while (done < length && !terminal.gone) {
+        const ssize_t written = ::write(terminal.write_fd, bytes + done, length - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // the terminal is gone; nothing more to say to it
-        done += static_cast<std::size_t>(written);
+        if (written < 0 && errno == EAGAIN) {
+            if (leaving) return false;
+            if (signals_ending()) leave_by_signal(signals_ending_signal(), true);
+            struct pollfd watched[2] = {{terminal.write_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}};
+            if (poll(watched, 2, -1) < 0 && errno != EINTR) terminal.gone = true;
+            continue;
+        }
+        terminal.gone = true;  // the terminal is gone; nothing more to say to it
     }
+    return done == length;
+}
+
+bool send_text(const std::string& text, bool leaving = false) {
+    return send_bytes(text.data(), text.size(), leaving);
+}
+
+bool has_capability(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != 0;
+}
+
+// A terminfo string without its padding ("$<5>"), or empty.
+std::string capability_text(const char* name) {
+    if (!has_capability(name)) return {};
+    std::string out;
+    for (const char* at = tigetstr(name); *at != 0; ++at) {
+        if (at[0] == '$' && at[1] == '<') {
+            const char* end = std::strchr(at, '>');
+            if (end != nullptr) {
+                at = end;
+                continue;
+            }
+        }
+        out += *at;
+    }
+    return out;
 }
 
 short colour_number(int cga_colour) {
@@ -128,30 +176,62 @@ std::string glyph_in_locale(std::uint8_t character) {
     return std::string(converted, length);
 }
 
-// ncurses draws the message over whatever the screen writer left: in the
-// default colours, from a cleared screen, without a cursor.
+// The words of a text in lines of at most width characters; a word longer
+// than a line is cut.
+void wrap_words(const std::wstring& text, std::size_t width, std::vector<std::wstring>& wrapped) {
+    std::size_t at = 0;
+    for (;;) {
+        while (at < text.size() && text[at] == L' ') ++at;
+        if (at >= text.size()) return;
+        std::size_t line_end = at;
+        for (std::size_t end = at; end < text.size();) {
+            std::size_t word_end = end;
+            while (word_end < text.size() && text[word_end] == L' ') ++word_end;
+            while (word_end < text.size() && text[word_end] != L' ') ++word_end;
+            if (word_end - at > width) break;
+            end = line_end = word_end;
+        }
+        if (line_end == at) line_end = at + std::min(width, text.size() - at);
+        wrapped.push_back(text.substr(at, line_end - at));
+        at = line_end;
+    }
+}
+
+// The message while the terminal is too small, in the default colours, from
+// a cleared screen, without a cursor: the Russian, then the English, each
+// wrapped to the width, as many lines as there are rows.
 void draw_too_small_message() {
     std::string out;
     writer.reset_colours(out);
     writer.set_cursor_shown(false);
     out += writer_terminal.hide_cursor_sequence;
-    write_sequence(out.c_str());
-    clearok(curscr, TRUE);
-    erase();
-    // Wide characters, so that ncursesw writes them in the locale's character set.
+    out += writer_terminal.clear_sequence;
+    std::vector<std::wstring> message;
+    const std::size_t width = static_cast<std::size_t>(std::max(terminal.column_count, 1));
     wchar_t line[128];
-    std::swprintf(line, 128, L"gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", COLS, LINES);
-    mvaddwstr(0, 0, line);
-    std::swprintf(line, 128, L"gor: the terminal is too small, it needs 80x25 (now %dx%d)", COLS, LINES);
-    mvaddwstr(1, 0, line);
-    refresh();
+    std::swprintf(line, 128, L"gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", terminal.column_count, terminal.row_count);
+    wrap_words(line, width, message);
+    std::swprintf(line, 128, L"gor: the terminal is too small, it needs 80x25 (now %dx%d)", terminal.column_count, terminal.row_count);
+    wrap_words(line, width, message);
+    for (std::size_t row = 0; row < message.size() && row < static_cast<std::size_t>(terminal.row_count); ++row) {
+        out += tiparm(writer_terminal.move_sequence.c_str(), static_cast<int>(row), 0);
+        for (const wchar_t character : message[row]) {
+            char converted[MB_LEN_MAX];
+            std::mbstate_t state = {};
+            const std::size_t length = std::wcrtomb(converted, character, &state);
+            if (length == static_cast<std::size_t>(-1) || length == 0) out += '?';
+            else out.append(converted, length);
+        }
+    }
+    send_text(out);
     writer.invalidate();
 }
 
 // Hands the displayed page to the terminal: the cells that changed, then the cursor.
 void draw_screen() {
     if (terminal.too_small) {
-        draw_too_small_message();
+        if (!terminal.message_drawn) draw_too_small_message();
+        terminal.message_drawn = true;
         return;
     }
     static ScreenWriterScreen wanted;
@@ -172,16 +252,24 @@ void draw_screen() {
     static std::string out;
     out.clear();
     writer.update(wanted, out);
-    if (!out.empty()) write_sequence(out.c_str());
+    if (!out.empty()) send_text(out);
 }
 
+// The window's size as the terminal has it; only the 80x25 cells at its
+// top-left are drawn, whatever its size.
 void take_size() {
     struct winsize size = {};
-    if (ioctl(terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
-    terminal.too_small = LINES < screen_rows || COLS < screen_columns;
-    writer_terminal.row_count = LINES;
-    writer_terminal.column_count = COLS;
+    if (ioctl(terminal.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminal.row_count = size.ws_row;
+        terminal.column_count = size.ws_col;
+    } else {
+        terminal.row_count = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
+        terminal.column_count = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+    }
+    terminal.too_small = terminal.row_count < screen_rows || terminal.column_count < screen_columns;
+    terminal.message_drawn = false;
+    writer_terminal.row_count = terminal.row_count;
+    writer_terminal.column_count = terminal.column_count;
     writer.invalidate();
 }
 
@@ -263,68 +351,82 @@ bool terminal_reports_mouse() {
 }
 
 // Reads what the terminal sent after the mouse was switched off, so that no
-// late report reaches the shell as text.
-void drain_input() {
-    unsigned char discard[512];
-    for (int rounds = 0; rounds < 20; ++rounds) {
-        struct pollfd input = {terminal.input_fd, POLLIN, 0};
-        if (poll(&input, 1, 20) <= 0 || (input.revents & POLLIN) == 0) break;
-        if (::read(terminal.input_fd, discard, sizeof discard) <= 0) break;
+// late report reaches the shell as text. At the end it is discarded; before
+// a stop it is decoded, so that keys typed ahead are kept for the program.
+void drain_input(bool keep) {
+    unsigned char bytes[512];
+    for (int rounds = 0; rounds < 20 && !signals_ending(); ++rounds) {
+        struct pollfd input[2] = {{terminal.input_fd, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
+        if (poll(input, 2, 20) <= 0 || (input[0].revents & POLLIN) == 0) break;
+        const ssize_t count = ::read(terminal.input_fd, bytes, sizeof bytes);
+        if (count <= 0) break;
+        if (keep) input_decoder_feed(terminal.decoder, bytes, static_cast<std::size_t>(count), event_to_pc, nullptr);
     }
-    tcflush(terminal.input_fd, TCIFLUSH);
+    if (!keep) tcflush(terminal.input_fd, TCIFLUSH);
 }
 
-bool has_capability(const char* name) {
-    const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != 0;
+// Gives the terminal back: the colours, mouse reporting off, the screen
+// cleared (where the alternate screen is not left by rmcup, no form stays
+// behind), the keypad in its normal mode, the cursor shown, the alternate
+// screen left, and the modes as found. Leaving, it sends only what the
+// terminal takes at once and does not wait for the mouse's last reports.
+void give_terminal_back(bool leaving, bool drain, bool keep_input = false) {
+    std::string out;
+    writer.reset_colours(out);  // the terminal keeps the colours last set
+    out += terminal.end_sequence;
+    send_text(out, leaving);
+    writer.set_cursor_shown(true);
+    if (drain && !leaving && terminal.mouse_reporting && !terminal.gone) drain_input(keep_input);
+    tcsetattr(terminal.output_fd, TCSANOW, &terminal.shell_modes);
 }
 
-void restore_terminal(bool terminal_alive) {
+// Takes the terminal: its modes, the alternate screen, the keypad in the mode
+// terminfo describes, the cursor hidden, mouse reporting; then it is drawn
+// afresh.
+void take_terminal() {
+    tcsetattr(terminal.output_fd, TCSANOW, &terminal.program_modes);
+    send_text(terminal.start_sequence);
+    writer.set_cursor_shown(false);
+    take_size();
+}
+
+void restore_terminal(bool leaving, bool drain) {
     if (!terminal.open) return;
     terminal.open = false;
-    std::string out;
-    writer.reset_colours(out);  // ncurses leaves the terminal in the colours it thinks it has
-    if (terminal.mouse_reporting) out += "\x1b[?1006l\x1b[?1003l";  // SGR encoding off, motion tracking off
-    // Without an alternate screen the form would stay behind in the shell:
-    // the end has cleared the screen, and so does the terminal.
-    if (!has_capability("smcup")) out += writer_terminal.clear_sequence;
-    write_sequence(out.c_str());
-    curs_set(1);
-    endwin();
-    if (terminal_alive && terminal.mouse_reporting) drain_input();
+    give_terminal_back(leaving, drain);
 }
 
 // A way out that does not pass through the program's own end: the report
-// file is written out, the terminal restored, and the process ends by the
-// same signal.
+// file is written out, the terminal restored (as far as it takes bytes at
+// once), and the process ends by the same signal.
 [[noreturn]] void leave_by_signal(int signal_number, bool terminal_alive) {
     pc_streams_flush_all();
-    restore_terminal(terminal_alive);
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal_number);
-    _exit(128 + signal_number);
+    restore_terminal(true, terminal_alive);
+    signals_die_by(signal_number);
+}
+
+// A stop asked for (SIGTSTP): the terminal given back, stopped, and on
+// continuing taken again and drawn whole.
+void stop_here() {
+    give_terminal_back(false, true, true);
+    if (signals_ending()) leave_by_signal(signals_ending_signal(), true);
+    signals_stop_now();
+    signals_take_continue();
+    // The shell may have changed the modes while we were stopped: those are
+    // the ones to give back at the end.
+    struct termios modes = {};
+    if (tcgetattr(terminal.output_fd, &modes) == 0) terminal.shell_modes = modes;
+    take_terminal();
 }
 
 void handle_signals() {
-    unsigned char signals[16];
-    const ssize_t count = ::read(terminal.signal_pipe[0], signals, sizeof signals);
-    for (ssize_t i = 0; i < count; ++i) {
-        switch (signals[i]) {
-            case SIGWINCH:
-            case SIGCONT:
-                take_size();
-                break;
-            default:
-                leave_by_signal(signals[i], signals[i] != SIGHUP);
-        }
-    }
+    signals_take_wake();
+    if (signals_ending()) leave_by_signal(signals_ending_signal(), signals_ending_signal() != SIGHUP);
+    if (signals_take_stop()) stop_here();
+    // Continued after a stop by someone else (SIGSTOP): the shell may have
+    // put its modes back.
+    if (signals_take_continue()) tcsetattr(terminal.output_fd, TCSANOW, &terminal.program_modes);
+    if (signals_take_resize()) take_size();
 }
 
 void read_terminal() {
@@ -380,61 +482,102 @@ void choose_locale() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
+// The modes of a full-screen program: no line editing, no echo, no signal
+// keys (Ctrl+C and Ctrl+Z are keys), no flow control, CR and LF as they are.
+void make_program_modes() {
+    struct termios& modes = terminal.program_modes;
+    modes = terminal.shell_modes;
+    modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ICRNL | INLCR | IGNCR | IXON);
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+    modes.c_lflag |= NOFLSH;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+}
+
+// What takes the screen and what gives it back, from terminfo; the latter
+// also kept for a signal handler.
+void make_sequences() {
+    terminal.start_sequence = capability_text("smcup") + capability_text("smkx") + capability_text("civis");
+    if (terminal.mouse_reporting) terminal.start_sequence += "\x1b[?1003h\x1b[?1006h";  // motion tracking on, SGR encoding on
+    std::string end;
+    if (terminal.mouse_reporting) end += "\x1b[?1006l\x1b[?1003l";  // SGR encoding off, motion tracking off
+    // The end has cleared the screen; the terminal is cleared too, so that
+    // where leaving the alternate screen does nothing (GNU screen without
+    // altscreen) no form stays behind.
+    end += capability_text("clear") + capability_text("rmkx") + capability_text("cnorm") + capability_text("rmcup");
+    terminal.end_sequence = end;
+    const std::string handler_end = writer_terminal.colours_off_sequence + end;
+    const std::size_t length = std::min(handler_end.size(), sizeof handler_end_bytes);
+    std::memcpy(handler_end_bytes, handler_end.data(), length);
+    handler_restore.reset = handler_end_bytes;
+    handler_restore.reset_length = static_cast<int>(length);
+}
+
+// The terminal's own description, for writing without blocking; the
+// standard output itself where it has no name (then writes may block).
+int open_write_descriptor() {
+    const char* name = ttyname(terminal.output_fd);
+    if (name != nullptr) {
+        const int descriptor = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0 && isatty(descriptor)) return descriptor;
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    return terminal.output_fd;
+}
+
+void refuse(char* error, std::size_t error_size, const char* why) {
+    const char* name = std::getenv("TERM");
+    std::snprintf(error, error_size, why, name != nullptr ? name : "");
+}
+
 }  // namespace
 
 bool terminal_open(char* error, std::size_t error_size) {
     if (terminal.open) return true;
-    if (pipe2(terminal.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::snprintf(error, error_size, "cannot make a pipe: %s", std::strerror(errno));
-        return false;
-    }
-    install_signal_handlers();
+    signals_install(&handler_restore);
     choose_locale();
-    terminal.screen = newterm(nullptr, stdout, stdin);
-    if (terminal.screen == nullptr) {
-        std::snprintf(error, error_size, "cannot use the terminal \"%s\"", std::getenv("TERM") ? std::getenv("TERM") : "");
+    int setup_error = 0;
+    if (!terminal.entry_loaded && setupterm(nullptr, terminal.output_fd, &setup_error) != OK) {
+        refuse(error, error_size, "cannot use the terminal \"%s\"");
         return false;
     }
-    terminal.open = true;
+    terminal.entry_loaded = true;
     if (!has_capability("cup")) {
-        std::snprintf(error, error_size, "the terminal \"%s\" cannot move its cursor; gor needs a full-screen terminal",
-                      std::getenv("TERM") ? std::getenv("TERM") : "");
-        endwin();
-        delscreen(terminal.screen);
-        terminal.screen = nullptr;
-        terminal.open = false;
+        refuse(error, error_size, "the terminal \"%s\" cannot move its cursor; gor needs a full-screen terminal");
         return false;
     }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    idlok(stdscr, TRUE);
-    if (has_colors()) {
-        start_color();
-        use_default_colors();  // outside the 80x25 cells the terminal keeps its own colours
-        terminal.colours = COLORS;
+    if (tcgetattr(terminal.output_fd, &terminal.shell_modes) != 0) {
+        std::snprintf(error, error_size, "cannot read the terminal's modes: %s", std::strerror(errno));
+        return false;
     }
-    curs_set(0);
-    screen_writer_setup(writer_terminal, LINES, COLS, terminal.colours, glyph_in_locale, terminal_colour);
-    writer.set_cursor_shown(false);
+    make_program_modes();
+    terminal.write_fd = open_write_descriptor();
+    // Colours as a terminal that can set both has them (max_colors).
+    const bool has_colours = has_capability("setaf") && has_capability("setab") && tigetnum("colors") > 0;
+    terminal.colours = has_colours ? tigetnum("colors") : 0;
+    take_size();
+    screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale, terminal_colour);
     input_decoder_reset(terminal.decoder);
     if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();
     terminal.mouse_reporting = terminal_reports_mouse();
-    if (terminal.mouse_reporting) write_sequence("\x1b[?1003h\x1b[?1006h");  // motion tracking on, SGR encoding on
+    make_sequences();
+    handler_restore.modes = &terminal.shell_modes;
+    handler_restore.modes_saved = true;
+    handler_restore.terminal_fd = terminal.write_fd;
+    terminal.open = true;
+    take_terminal();
     pc_mouse_install(terminal.mouse_reporting);
-    take_size();
     return true;
 }
 
 void terminal_wait_input() {
     terminal.queued_input = false;
     while (!terminal.queued_input) {
+        handle_signals();
         draw_screen();
-        struct pollfd watched[2] = {{terminal.signal_pipe[0], POLLIN, 0}, {terminal.input_fd, POLLIN, 0}};
+        struct pollfd watched[2] = {{signals_any_fd(), POLLIN, 0}, {terminal.input_fd, POLLIN, 0}};
         const int timeout_ms = input_decoder_pending(terminal.decoder) ? escape_delay_ms : -1;
         const int ready = poll(watched, 2, timeout_ms);
         if (ready < 0) {
@@ -445,15 +588,16 @@ void terminal_wait_input() {
             input_decoder_timeout(terminal.decoder, event_to_pc, nullptr);
             continue;
         }
-        if (watched[0].revents & POLLIN) handle_signals();
         if (watched[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_terminal();
     }
+    handle_signals();
 }
 
 void terminal_close() {
-    restore_terminal(true);
-    if (terminal.screen != nullptr) {
-        delscreen(terminal.screen);
-        terminal.screen = nullptr;
-    }
+    restore_terminal(false, true);
+    handler_restore.terminal_fd = -1;
+    if (terminal.write_fd >= 0 && terminal.write_fd != terminal.output_fd) ::close(terminal.write_fd);
+    terminal.write_fd = -1;
+    // A signal that came during the end still ends the run by itself.
+    if (signals_ending()) signals_die_by(signals_ending_signal());
 }

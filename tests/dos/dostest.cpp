@@ -23,7 +23,7 @@
 #include "app/form_state.h"
 #include "app/report.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/dos/dos.h"
@@ -566,14 +566,52 @@ void check_mouse() {
     check_equal("get_key.with.mouse", 'q', get_key());
 }
 
-// Last: on DOSBox the printer device is the console, and its bytes go to the screen.
+// Handle 4 made to refer to what another handle does (a file, NUL), and
+// back to what it was.
+bool redirect_printer(const char* name, int& saved) {
+    saved = dos_duplicate(dos_printer_handle);
+    const int handle = dos_create(name);  // a device name opens the device
+    if (saved < 0 || handle < 0) return false;
+    const bool redirected = dos_force_duplicate(static_cast<std::uint16_t>(handle), dos_printer_handle);
+    dos_close(static_cast<std::uint16_t>(handle));
+    return redirected;
+}
+
+bool restore_printer(int saved) {
+    const bool restored = dos_force_duplicate(static_cast<std::uint16_t>(saved), dos_printer_handle);
+    dos_close(static_cast<std::uint16_t>(saved));
+    return restored;
+}
+
+// On DOSBox handle 4 is the console: a report there would be written over
+// the screen, so there is no printer stream, and the failure waits to be
+// seen until the program next waits for a key. Redirected to a file, handle
+// 4 takes the report without line-end translation; NUL is no printer.
 void check_printer() {
+    const long information = dos_device_information(dos_printer_handle);
+    check("printer.handle.is.console.device", information >= 0 && (information & 0x83) == 0x83);
+    check("printer.console.no.stream", stream_printer() == nullptr);
+    check("printer.console.failure.unseen", dos_print_failure_unseen());
+    console_key_waiting();
+    check("printer.failure.seen.at.key.wait", !dos_print_failure_unseen());
+
+    int saved = -1;
+    check("printer.redirect.file", redirect_printer("PRINTED.TXT", saved));
     Stream* printer = stream_printer();
-    check("printer.stream", printer != nullptr);
+    check("printer.file.stream", printer != nullptr);
     check_equal("printer.print", 17, stream_print(printer, "gor printer test\n"));
     check_equal("printer.flush", 0, stream_flush(printer));
+    check("printer.delivered.not.unseen", !dos_print_failure_unseen());
     check("printer.same.handle", stream_printer() == printer);
     check_equal("printer.close", 0, stream_close(printer));
+    check("printer.restore.console", restore_printer(saved));
+    check_equal("printer.file.bytes", 17, read_file("PRINTED.TXT"));
+    check("printer.no.line.end.translation", same_bytes(file_bytes, "gor printer test\n", 17));
+
+    check("printer.redirect.nul", redirect_printer("NUL", saved));
+    check("printer.nul.no.stream", stream_printer() == nullptr);
+    check("printer.restore.after.nul", restore_printer(saved));
+    check("printer.console.again", stream_printer() == nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
      4  the exit code and termination type (interrupt 21h function 4Dh)
      6  the count of keys the BIOS took
      8  the count of snapshots, the final one included
-     10 six bytes of zero
+     10 the BIOS word of the cursor type (0040:0060) before the program ran
+     12 four bytes of zero
    Only 8086 instructions are used; the program is assembled as a .COM. */
 
     .code16
@@ -73,6 +74,14 @@ keys_done:
     mov $dos_hook, %dx
     mov $0x2521, %ax
     int $0x21
+
+    /* The cursor shape as the program finds it. */
+    push %ds
+    mov $0x40, %ax
+    mov %ax, %ds
+    mov 0x60, %ax
+    pop %ds
+    mov %ax, header_cursor
 
     /* Run the program: the parent's environment, an empty command tail. */
     mov %cs, %ax
@@ -266,7 +275,8 @@ header_exec:    .word 0
 header_exit:    .word 0
 header_keys:    .word 0
 header_snapshots: .word 0
-                .word 0, 0, 0
+header_cursor:  .word 0
+                .word 0, 0
 
     .section .bss
 program_name:   .space 128

@@ -1,3 +1,5 @@
+// The golden screens of tests/golden/ read back: owns nothing beyond the file
+// being read; the file's format is described in golden_screen.h.
 #include "tests/support/golden_screen.h"
 
 #include <fstream>

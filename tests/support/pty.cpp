@@ -1,37 +1,143 @@
+// gor on a pseudo-terminal of our own: the process, the master side of its
+// terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utmp.h>
+
+namespace {
+
+// In the child: what gor is started with, then gor itself.
+[[noreturn]] void exec_gor(const std::filesystem::path& directory, const PtyOptions& options) {
+    if (chdir(directory.c_str()) != 0) _exit(99);
+    for (const std::string& word : options.environment) putenv(const_cast<char*>(word.c_str()));
+    if (options.non_blocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    if (options.file_size_limit > 0) {
+        struct rlimit limit = {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execl(GOR_BINARY, "gor", static_cast<char*>(nullptr));
+    _exit(98);
+}
+
+// In the child, as a shell with job control would: gor in a process group of
+// its own, the terminal's foreground group; then waits for it (a stop is no
+// end) and ends as it ended.
+[[noreturn]] void run_as_shell(const std::filesystem::path& directory, const PtyOptions& options, int pid_pipe) {
+    const pid_t gor = fork();
+    if (gor < 0) _exit(97);
+    if (gor == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        exec_gor(directory, options);
+    }
+    setpgid(gor, gor);
+    [[maybe_unused]] const ssize_t written = ::write(pid_pipe, &gor, sizeof gor);
+    ::close(pid_pipe);
+    int status = 0;
+    while (waitpid(gor, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 96);
+}
+
+bool same_modes(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string command_output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    pclose(pipe);
+    return output;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
 
 PtyProcess::PtyProcess(const std::filesystem::path& directory, int columns, int rows,
                        const std::vector<std::string>& environment) {
+    PtyOptions options;
+    options.environment = environment;
+    start(directory, columns, rows, options);
+}
+
+PtyProcess::PtyProcess(const std::filesystem::path& directory, int columns, int rows, const PtyOptions& options) {
+    start(directory, columns, rows, options);
+}
+
+void PtyProcess::start(const std::filesystem::path& directory, int columns, int rows, const PtyOptions& options) {
     struct winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    if (pid_ == 0) {
-        if (chdir(directory.c_str()) != 0) _exit(99);
-        for (const std::string& word : environment) putenv(const_cast<char*>(word.c_str()));
-        execl(GOR_BINARY, "gor", static_cast<char*>(nullptr));
-        _exit(98);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    tcgetattr(master_, &modes_before_);  // the master reads the terminal's modes
+    int pid_pipe[2] = {-1, -1};
+    if (options.job_control && pipe(pid_pipe) != 0) throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        ::close(master_);
+        if (login_tty(slave) != 0) _exit(95);
+        if (options.job_control) {
+            ::close(pid_pipe[0]);
+            run_as_shell(directory, options, pid_pipe[1]);
+        }
+        exec_gor(directory, options);
+    }
+    ::close(slave);
+    pid_ = child_;
+    if (options.job_control) {
+        ::close(pid_pipe[1]);
+        pid_t gor = -1;
+        if (::read(pid_pipe[0], &gor, sizeof gor) == sizeof gor) pid_ = gor;
+        ::close(pid_pipe[0]);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtyProcess::~PtyProcess() {
-    if (!reaped_ && pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (!reaped_ && child_ > 0) {
+        if (pid_ != child_) kill(pid_, SIGKILL);
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
 }
@@ -77,6 +183,12 @@ std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
     return got;
 }
 
+void PtyProcess::read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline)
+        if (read_for(quiet).empty()) return;
+}
+
 void PtyProcess::resize(int columns, int rows) {
     struct winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -89,17 +201,71 @@ void PtyProcess::close_terminal() {
     master_ = -1;
 }
 
-int PtyProcess::wait(std::chrono::milliseconds timeout) {
+int PtyProcess::wait(std::chrono::milliseconds timeout, bool reading) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
+    for (;;) {
+        const pid_t done = waitpid(child_, &status, WNOHANG);
+        if (done == child_) {
             reaped_ = true;
             return status;
         }
-        if (master_ >= 0) read_for(std::chrono::milliseconds(10));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        if (master_ >= 0 && reading) read_for(std::chrono::milliseconds(5));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool PtyProcess::modes_restored() const {
+    struct termios now = {};
+    if (master_ < 0 || tcgetattr(master_, &now) != 0) return false;
+    return same_modes(now, modes_before_);
+}
+
+char PtyProcess::process_state() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= text.size()) return 0;
+    return text[name_end + 2];
+}
+
+long PtyProcess::peak_memory_kb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+std::vector<std::string> screen_after(const std::string& output, int columns, int rows) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gor-replay-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path root = pattern;
+    std::ofstream(root / "bytes", std::ios::binary) << output;
+    std::ofstream(root / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
+    const std::string tmux = "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
+    const std::string run = "cat " + quoted((root / "bytes").string()) + "; touch " + quoted((root / "done").string()) +
+                            "; exec sleep 1000";
+    command_output(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+                   quoted(run) + " 2>/dev/null");
+    for (int round = 0; round < 500 && !std::filesystem::exists(root / "done"); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // tmux reads the pane on its own time: the same picture twice is the end.
+    std::string text, previous;
+    for (int round = 0; round < 100; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        text = command_output(tmux + " capture-pane -p -t 0 2>/dev/null");
+        if (round > 0 && text == previous) break;
+        previous = text;
+    }
+    command_output(tmux + " kill-server 2>/dev/null");
+    std::filesystem::remove_all(root);
+    std::vector<std::string> screen;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line) && static_cast<int>(screen.size()) < rows;) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        screen.push_back(line);
+    }
+    while (static_cast<int>(screen.size()) < rows) screen.emplace_back();
+    return screen;
 }

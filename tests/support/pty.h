@@ -1,39 +1,75 @@
 // gor on a pseudo-terminal of our own, for what tmux cannot do: closing the
-// terminal under it, reading every byte it writes.
+// terminal under it, reading every byte it writes (or none for a while, as a
+// terminal that stopped reading), its modes as the kernel has them, a shell's
+// job control around it.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
+
+struct PtyOptions {
+    std::vector<std::string> environment = {"TERM=xterm-256color"};
+    // O_NONBLOCK set on the terminal's file description before gor starts,
+    // as another program on the same terminal may leave it.
+    bool non_blocking = false;
+    // gor in a process group of its own, in the foreground, under a parent
+    // that waits for it as a shell does: a stop then really stops it (a
+    // session leader's own group is orphaned, and the kernel stops none).
+    bool job_control = false;
+    // RLIMIT_FSIZE in bytes, 0 for none (ulimit -f).
+    long file_size_limit = 0;
+};
 
 class PtyProcess {
 public:
     // Starts gor in directory on a pseudo-terminal of the given size.
     PtyProcess(const std::filesystem::path& directory, int columns, int rows,
                const std::vector<std::string>& environment = {"TERM=xterm-256color"});
+    PtyProcess(const std::filesystem::path& directory, int columns, int rows, const PtyOptions& options);
     ~PtyProcess();
     PtyProcess(const PtyProcess&) = delete;
     PtyProcess& operator=(const PtyProcess&) = delete;
 
+    // gor's own process.
     pid_t pid() const { return pid_; }
     void write(const std::string& bytes);
     // Reads what gor wrote until the output contains text (true) or the time is up.
     bool read_until(const std::string& text, std::chrono::milliseconds timeout);
     // Reads for a while and returns what came.
     std::string read_for(std::chrono::milliseconds duration);
+    // Reads until nothing has come for quiet (or the time is up).
+    void read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
     const std::string& output() const { return output_; }
     void clear_output() { output_.clear(); }
     void resize(int columns, int rows);
     // Hangs up: closes our side of the terminal.
     void close_terminal();
-    // Waits for gor to end; the raw wait status, or -1 on time-out.
-    int wait(std::chrono::milliseconds timeout);
+    // Waits for gor to end; the raw wait status, or -1 on time-out. Reading
+    // the terminal meanwhile or not (a terminal that stopped reading).
+    int wait(std::chrono::milliseconds timeout, bool reading = true);
+    // Whether the terminal's modes are those it had before gor started.
+    bool modes_restored() const;
+    // The state letter of gor's process in /proc (R, S, T...), 0 when gone.
+    char process_state() const;
+    // gor's peak resident memory (VmHWM) in kilobytes.
+    long peak_memory_kb() const;
 
 private:
+    void start(const std::filesystem::path& directory, int columns, int rows, const PtyOptions& options);
+
     int master_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;    // gor
+    pid_t child_ = -1;  // what we wait for: gor, or the shell-like parent around it
     bool reaped_ = false;
+    struct termios modes_before_ = {};
     std::string output_;
 };
+
+// What a terminal shows after these bytes: they are played into a tmux pane
+// of the given size and the pane's text is read back, one string per row
+// without trailing blanks.
+std::vector<std::string> screen_after(const std::string& output, int columns, int rows);

@@ -1,3 +1,6 @@
+// The scripted console: the script of one test, in static storage, fed one
+// event at each wait of the system, and the readers of what the system left
+// in the emulated PC (cells, the cursor, the report file).
 #include "tests/support/scripted_pc.h"
 
 #include <cstdlib>
@@ -5,10 +8,12 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/program.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace {
@@ -199,6 +204,27 @@ ScratchDirectory::~ScratchDirectory() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+FullDisk::FullDisk(std::size_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FullDisk::~FullDisk() {
+    room();
+    std::signal(SIGXFSZ, previous_handler_);
+}
+
+void FullDisk::room() {
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previous_;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string ScratchDirectory::read(const std::string& name) const {

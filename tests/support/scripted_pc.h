@@ -81,3 +81,18 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };
+
+// A disk that is full past a size: while the object lives, no file of this
+// process grows beyond the given bytes (a write past them fails with EFBIG,
+// SIGXFSZ ignored, as gor has it). room() lifts the limit again, as freeing
+// space on the disk would.
+class FullDisk {
+public:
+    explicit FullDisk(std::size_t bytes = 0);
+    ~FullDisk();
+    void room();
+
+private:
+    unsigned long previous_ = 0;
+    void (*previous_handler_)(int) = nullptr;
+};

@@ -1,3 +1,6 @@
+// gor in a tmux server of its own: the server's socket, the pane, the
+// wrapper that records the terminal's modes and the exit status, and the
+// readers of capture-pane's cells with their colours.
 #include "tests/support/tmux.h"
 
 #include <chrono>

@@ -42,6 +42,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,11 +51,12 @@
 #include "app/navigation.h"
 #include "app/program.h"
 #include "app/title.h"
-#include "numerology/cp866.h"
+#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/terminal/lp_printer.h"
 
 namespace {
 
@@ -116,7 +118,10 @@ void print_screen() {
     }
 }
 
+void disk_full(bool full);
+
 [[noreturn]] void fail(const std::string& what) {
+    disk_full(false);  // so that the fuzzer can save the input
     std::fprintf(stderr, "\n*** program_fuzz: %s\n", what.c_str());
     print_screen();
     std::abort();
@@ -185,10 +190,20 @@ void make_scratch() {
     std::atexit(remove_scratch);
 }
 
+// A full disk: no file of the process may grow while the program runs (the
+// limit's SIGXFSZ is ignored, as gor has it); lifted again after the run, so
+// that the fuzzer can save what it finds.
+void disk_full(bool full) {
+    struct rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = full ? 0 : limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 void lay_out(PrinterMode printer, FileMode file) {
     std::error_code ignored;
     std::filesystem::remove_all(place.run / "gor.rep", ignored);
-    if (file == FileMode::full_disk) std::filesystem::create_symlink("/dev/full", place.run / "gor.rep");
+    std::filesystem::remove_all(place.run / "gor.bak", ignored);
     if (file == FileMode::directory) std::filesystem::create_directory(place.run / "gor.rep");
     const std::string& path = printer == PrinterMode::takes     ? place.lp_takes
                               : printer == PrinterMode::refuses ? place.lp_refuses
@@ -852,6 +867,7 @@ void default_artifact_prefix(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // As the front end has it: a printer that went away fails the write.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     make_scratch();
     default_artifact_prefix(argc, argv);
     return 0;
@@ -876,12 +892,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc_power_on();
     pc_mouse_install((modes & 1) != 0);
     pc_set_input_wait(input_wait);
+    pc_set_printer(lp_printer());
+    disk_full(run.file == FileMode::full_disk);
     try {
         const int status = run_program();
+        disk_full(false);
         if (tracing) std::fprintf(stderr, "ended with %d; gor.rep %zu bytes, %zu blocks\n", status, run.report_size, run.blocks.size());
         check_end(status);
     } catch (const ScriptEnded&) {
         // A script that runs out while the program waits is a normal end.
+        disk_full(false);
         if (tracing) std::fprintf(stderr, "the script ran out\n");
     }
     // What the run left open is closed by the next power on.

@@ -1,4 +1,7 @@
-// Code page 866: the character set of every text the system stores and shows.
+// Code page 866: the machine's character set, that of every text the system
+// stores and shows. It sits beside the seam because both sides use it: the
+// system's sources for their texts, the platform layers to show, print or
+// read those bytes as Unicode (the terminal, the printer stream, the page).
 //
 // The sources write texts as ordinary UTF-8 literals; `cp866<N>("...")` turns
 // one into its code page 866 bytes at compile time and refuses to compile when

@@ -1,0 +1,256 @@
+// lp as the printer. begin() starts lp reading from a pipe: its standard
+// input the pipe, its output and errors /dev/null (so that it never writes
+// over the screen), the signals it would have by default. The pipe's ends
+// are close-on-exec, so lp holds no write end of its own input and sees its
+// end when the job is over. write() sends the text down the pipe; end()
+// closes the pipe and waits for lp: the job was taken when every byte went
+// down the pipe and lp exited with 0 (an lp that could not be executed
+// exits with 127).
+//
+// No wait is without a way out: the pipe is non-blocking and every wait
+// polls it together with the signals' wake-up, so that a signal ending the
+// run ends the wait at once; and a job has a time limit, past which lp is
+// taken not to work. An lp given up on is ended (SIGTERM, then SIGKILL) and
+// reaped, so that it never outlives gor.
+#include "platform/terminal/lp_printer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/terminal/signals.h"
+
+namespace {
+
+// A spooler takes a report of a few kilobytes in well under a second; one
+// that has not within this time is not going to.
+constexpr long job_limit_ms = 10'000;
+// An lp asked to end gets this long before it is killed.
+constexpr long term_grace_ms = 200;
+
+struct Job {
+    pid_t spooler = -1;
+    int pipe = -1;     // the write end of lp's standard input
+    int exited = -1;   // a pidfd of lp: readable once lp has exited
+    bool failed = false;
+    long deadline_ms = 0;
+    const char* failure = "";
+};
+Job job;
+// lp's process id for lp_printer_kill(), which a signal handler may call.
+volatile sig_atomic_t running_spooler = -1;
+
+long now_ms() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Waits until fd is ready for events, the deadline passes, or a signal ends
+// the run. True when fd is ready.
+bool wait_for(int fd, short events, long deadline_ms) {
+    for (;;) {
+        if (signals_ending()) return false;
+        const long left = deadline_ms - now_ms();
+        if (left <= 0) return false;
+        struct pollfd watched[2] = {{fd, events, 0}, {signals_wake_fd(), POLLIN, 0}};
+        const int ready = poll(watched, watched[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && watched[0].revents != 0) return true;
+    }
+}
+
+// Reaps lp if it has exited; its status in status. An lp that is no child
+// to wait for any more is gone without a word of how it went.
+bool reaped(int& status) {
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(job.spooler, &status, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0 && errno == ECHILD) status = 255 << 8;
+    return waited == job.spooler || (waited < 0 && errno == ECHILD);
+}
+
+// Waits for lp to exit until the deadline (not past a signal that ends the
+// run). True, with its status, when it did.
+bool wait_for_exit(int& status, long deadline_ms) {
+    if (job.exited >= 0) {
+        wait_for(job.exited, POLLIN, deadline_ms);
+        return reaped(status);
+    }
+    // Without a pidfd (an old kernel): look every few milliseconds.
+    for (;;) {
+        if (reaped(status)) return true;
+        if (signals_ending() || now_ms() >= deadline_ms) return false;
+        struct pollfd wake = {signals_wake_fd(), POLLIN, 0};
+        poll(&wake, wake.fd >= 0 ? 1 : 0, 20);
+    }
+}
+
+// Ends an lp that is given up on: asked first, then killed, and reaped.
+void end_spooler() {
+    int status = 0;
+    if (reaped(status)) return;
+    ::kill(job.spooler, SIGTERM);
+    struct pollfd none = {-1, 0, 0};
+    const long asked = now_ms();
+    while (!reaped(status) && now_ms() - asked < term_grace_ms) {
+        if (job.exited >= 0) {
+            struct pollfd exited = {job.exited, POLLIN, 0};
+            poll(&exited, 1, static_cast<int>(term_grace_ms));
+        } else {
+            poll(&none, 0, 10);
+        }
+    }
+    if (reaped(status)) return;
+    ::kill(job.spooler, SIGKILL);
+    // SIGKILL cannot be refused; the kernel reaps it in no time, unless lp
+    // is stuck inside the kernel, where nothing waits for it any longer.
+    const long killed = now_ms();
+    while (!reaped(status) && now_ms() - killed < 1000) {
+        if (job.exited >= 0) {
+            struct pollfd exited = {job.exited, POLLIN, 0};
+            poll(&exited, 1, 1000);
+        } else {
+            poll(&none, 0, 10);
+        }
+    }
+}
+
+void forget_job() {
+    if (job.pipe >= 0) ::close(job.pipe);
+    if (job.exited >= 0) ::close(job.exited);
+    running_spooler = -1;
+    const char* failure = job.failure;
+    job = Job{};
+    job.failure = failure;
+}
+
+bool begin_job() {
+    if (job.spooler >= 0) {  // a job left unended: end it first
+        end_spooler();
+        forget_job();
+    }
+    job.failure = "";
+    int pipe_fds[2] = {-1, -1};
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        job.failure = "no pipe to lp could be made";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    // gor ignores these; lp gets them as every program does.
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGXFSZ);
+    sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGQUIT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGTSTP);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char lp[] = "lp";
+    char* const arguments[] = {lp, nullptr};
+    pid_t spooler = -1;
+    const int error = posix_spawnp(&spooler, lp, &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[0]);
+    if (error != 0) {
+        ::close(pipe_fds[1]);
+        job.failure = "lp could not be run";
+        return false;
+    }
+    job.spooler = spooler;
+    running_spooler = spooler;
+    job.pipe = pipe_fds[1];
+    ::fcntl(job.pipe, F_SETFL, ::fcntl(job.pipe, F_GETFL) | O_NONBLOCK);
+    job.exited = static_cast<int>(::syscall(SYS_pidfd_open, spooler, 0));
+    job.failed = false;
+    job.deadline_ms = now_ms() + job_limit_ms;
+    return true;
+}
+
+void fail_job(const char* failure) {
+    if (!job.failed) job.failure = failure;
+    job.failed = true;
+}
+
+// Why a wait ended without lp being ready.
+const char* wait_failure() {
+    return signals_ending() ? "gor was ending" : "lp did not take the job in time";
+}
+
+bool write_job(const char* text, std::size_t length) {
+    if (job.spooler < 0 || job.failed) return false;
+    while (length > 0) {
+        const ssize_t written = ::write(job.pipe, text, length);
+        if (written > 0) {
+            text += written;
+            length -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) {
+            if (wait_for(job.pipe, POLLOUT, job.deadline_ms)) continue;
+            fail_job(wait_failure());
+            return false;
+        }
+        fail_job("lp stopped reading the job");  // EPIPE: lp has gone
+        return false;
+    }
+    return true;
+}
+
+bool end_job() {
+    if (job.spooler < 0) return false;
+    ::close(job.pipe);
+    job.pipe = -1;
+    int status = 0;
+    bool taken = !job.failed;
+    if (!job.failed && !wait_for_exit(status, job.deadline_ms)) {
+        fail_job(wait_failure());
+        taken = false;
+    }
+    if (job.failed) {
+        end_spooler();
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fail_job(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "lp could not be run" : "lp refused the job");
+        taken = false;
+    }
+    forget_job();
+    return taken;
+}
+
+const PcPrinter printer = {begin_job, write_job, end_job};
+
+}  // namespace
+
+const PcPrinter* lp_printer() {
+    // lp must stay a child to wait for, whatever gor was started with.
+    signal(SIGCHLD, SIG_DFL);
+    return &printer;
+}
+
+const char* lp_printer_failure() {
+    return job.failure;
+}
+
+void lp_printer_kill() {
+    const pid_t spooler = running_spooler;
+    if (spooler > 0) ::kill(spooler, SIGKILL);
+}

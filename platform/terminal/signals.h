@@ -1,0 +1,51 @@
+// The signals of a run on Linux. Handlers only note what arrived (a flag per
+// signal) and wake whoever waits; the waits act on it. A signal is never
+// lost: the flags are the record, the pipes only wake.
+//
+// A wait anywhere in the program (a child's output, a write that would block)
+// polls signals_wake_fd() beside what it waits on and gives up once
+// signals_ending(); the terminal front end then ends the run. Both come with
+// the library gor_signals, which the emulated PC links: nothing else is needed.
+#pragma once
+
+// True once a signal that ends the run has arrived.
+bool signals_ending();
+// A descriptor that polls readable once such a signal has arrived; any wait includes it.
+int signals_wake_fd();
+
+// ---- For the terminal front end --------------------------------------------
+
+// What the terminal needs to be given back from a signal handler, when the
+// orderly way out is stuck or the program has crashed: the descriptor of the
+// terminal (written without blocking), its modes as found, and the bytes that
+// turn off what was turned on (mouse reporting, keypad mode, alternate
+// screen, hidden cursor). Kept by the caller, in static storage.
+struct SignalsRestore {
+    int terminal_fd = -1;       // a non-blocking description of the terminal
+    bool modes_saved = false;
+    const void* modes = nullptr;  // a struct termios
+    const char* reset = nullptr;
+    int reset_length = 0;
+};
+
+// Installs the handlers: the signals that end the run, SIGWINCH, SIGTSTP and
+// SIGCONT noted; the crash signals restoring the terminal and re-raised;
+// SIGPIPE and SIGXFSZ ignored (a failed write says so itself).
+void signals_install(const SignalsRestore* restore);
+// A descriptor that polls readable once any noted signal has arrived
+// (ending, resize, stop, continue); signals_take_wake() empties it.
+int signals_any_fd();
+void signals_take_wake();
+// The signal that ends the run (the first that came), 0 when none.
+int signals_ending_signal();
+// Whether a window-size change (SIGWINCH, SIGCONT), a stop request (SIGTSTP)
+// or a continue (SIGCONT) arrived since the last ask; clears it.
+bool signals_take_resize();
+bool signals_take_stop();
+bool signals_take_continue();
+// Stops the process as SIGTSTP's default would, and returns once it is
+// continued (at once where the kernel stops no orphaned process group, or
+// when a SIGCONT has come since the stop was taken).
+void signals_stop_now();
+// Ends the process by signal_number with its default action, now.
+[[noreturn]] void signals_die_by(int signal_number);
