@@ -444,16 +444,18 @@
 
   // ---- The program's run --------------------------------------------------
 
-  function ended(status) {
+  function ended(status, printFailureUnseen) {
     running = false;
     wake = null;
     queue = [];
     finishedReport = reportBytes();
     $('exit-status').textContent = String(status);
     $('unsaved-note').hidden = !reportUnsaved();
+    $('print-note').hidden = !printFailureUnseen;
     endPanel.hidden = false;
     cursorBox.hidden = true;
-    announce('status-live', `Программа завершена, код возврата ${status}. Нажмите любую клавишу, чтобы начать снова.`);
+    announce('status-live', `Программа завершена, код возврата ${status}.` +
+             (printFailureUnseen ? ' Отчёт не напечатан.' : '') + ' Нажмите любую клавишу, чтобы начать снова.');
     input.setAttribute('aria-description', 'Программа завершена');
   }
 

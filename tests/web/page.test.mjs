@@ -216,8 +216,50 @@ test('F9 where printing cannot start gives the printer warning and the program g
                'Пpинтеp недоступен, отчет не напечатан !', 'the warning is announced');
   await press(page, 'ArrowDown');
   await waitForScreen(page, 'F10-печать в файл');
+  // Esc as the answer ends the run at once: the end says the report was not printed.
+  await press(page, 'F9', 'Escape');
+  assert.equal((await snapshot(page)).running, false);
+  assert.equal(await page.$eval('#print-note', (element) => element.hidden), false);
+  assert.match(await page.$eval('#status-live', (element) => element.textContent), /Отчёт не напечатан/);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('F9 prints the report, in UTF-8, through the browser\'s print dialog in a monospace layout', async () => {
+  const recordPrint = () => {
+    window.printed = [];
+    window.print = () => window.printed.push(document.getElementById('print-sheet').textContent);
+  };
+  const page = await openPage(browser, site, {before: (p) => p.evaluateOnNewDocument(recordPrint)});
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9');
+  assert.deepEqual(await page.evaluate(() => window.printed), [], 'nothing printed before the answer');
+  await press(page, 'Enter');
+  const printed = await page.evaluate(() => window.printed);
+  assert.equal(printed.length, 1, 'one print job');
+  await waitForScreen(page, 'F10-печать в файл');
+  // The same report to the file, on a fresh run: the same text, but CR LF in code page 866.
+  const filed = await openPage(browser, site);
+  await press(filed, 'Enter');
+  await typeText(filed, 'Иван');
+  await press(filed, 'Enter', 'ArrowUp', 'ArrowRight', 'F10');
+  const bytes = await filed.evaluate(() => window.gorPage.report());
+  assert.equal(printed[0], bytes.map((byte) => (byte === 13 || byte === 10 ? String.fromCharCode(byte) : CP866[byte]))
+    .join('').replace(/\r\n/g, '\n'));
+  // On paper only the report, in a monospace font.
+  await page.emulateMediaType('print');
+  const layout = await page.evaluate(() => ({
+    sheet: getComputedStyle(document.getElementById('print-sheet')).display,
+    font: getComputedStyle(document.getElementById('print-sheet')).fontFamily,
+    screen: getComputedStyle(document.getElementById('main')).display,
+  }));
+  assert.deepEqual(layout, {sheet: 'block', font: '"DejaVu Sans Mono", monospace', screen: 'none'});
+  await press(page, 'Escape');
+  assert.ok(await page.$eval('#print-note', (element) => element.hidden), 'no failed print to tell of');
+  assert.deepEqual([...page.problems, ...filed.problems], []);
+  await page.close();
+  await filed.close();
 });
 
 test('a phone: the whole screen and the on-screen keys in its width, taps on the keys', async () => {
