@@ -470,7 +470,9 @@
     mouseCell = null;
     statusText = '';
     focusKey = '';
-    return createGor({
+    // The object given becomes the module: its exports are there from the
+    // program's first wait on, before the promise settles.
+    program = {
       page: pageSide,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance, wasmModule));
@@ -478,9 +480,8 @@
       },
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-    }).then((instance) => {
-      program = instance;
-    });
+    };
+    return createGor(program);
   }
 
   function restart() {
