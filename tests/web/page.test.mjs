@@ -202,6 +202,15 @@ test('after Esc the page shows the exit status, and a key starts the program aga
   // A fresh run: the form is empty again.
   await press(page, 'Enter');
   assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 41).trim(), '');
+  // Keys typed while the program starts again (in the same task as the key
+  // that restarts it) reach the new run.
+  await press(page, 'Escape');
+  await page.$eval('#input', (input) => {
+    for (const key of [' ', 'Enter', 'б'])
+      input.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));
+  });
+  await waitForScreen(page, 'Хаpактеpистика планеты');
+  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 10), 'б');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
