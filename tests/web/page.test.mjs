@@ -79,6 +79,13 @@ async function playSession(page, lines, reference) {
     const argument = line.slice(verb.length + 1);
     if (verb === 'key') await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
     else if (verb === 'text') await typeText(page, argument);
+    else if (verb === 'ctrl') {
+      // The key as the layout gives it, with Ctrl held (modifier 2).
+      const [code, character] = rest;
+      await page.cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: character, code, modifiers: 2});
+      await page.cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character, code, modifiers: 2});
+      await settle(page);
+    }
     else if (verb === 'mouse' || verb === 'click') {
       const {x, y} = await cellCentre(page, Number(rest[0]), Number(rest[1]));
       if (verb === 'mouse') await page.mouse.move(x, y);
@@ -469,6 +476,10 @@ test('everything comes from the page\'s own origin under its policy; nothing is 
   assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
   assert.deepEqual(await page.cookies(), []);
   assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]), [0, 0, '']);
+  // Installable: the manifest reads without errors, nothing stands in the way.
+  const manifest = await page.cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  assert.deepEqual((await page.cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   // The service worker keeps the page: it starts without the network.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload({waitUntil: 'load'});

@@ -11,6 +11,8 @@
 //                   ArrowUp, PageDown, Home, Delete, F10, ...), with Ctrl+
 //                   for the Ctrl form
 //   text TEXT       characters typed one by one (UTF-8, as code page 866)
+//   ctrl KEY CHAR   Ctrl with the key KEY (KeyA .. KeyZ) of a layout that
+//                   gives CHAR there: its control code, with the Ctrl flag
 //   mouse C R       the pointer moves to cell column C, row R (0-based):
 //                   8 mickeys a column and 16 a row from the last cell seen
 //   click C R       the pointer to that cell, then the left button
@@ -75,6 +77,12 @@ bool script_line(const std::string& line, MouseCell& mouse) {
     }
     if (verb == "text") {
         script_text(line.substr(5));
+        return true;
+    }
+    std::string physical;
+    if (verb == "ctrl" && words >> physical && physical.size() == 4 && physical.rfind("Key", 0) == 0 &&
+        physical[3] >= 'A' && physical[3] <= 'Z') {
+        script_key(static_cast<std::uint8_t>(physical[3] - 'A' + 1), true);
         return true;
     }
     int column = 0, row = 0;
