@@ -102,6 +102,11 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
     pc_mouse_press_left(ctrl != 0);
 }
 
+// The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
+EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
+    return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+}
+
 }  // extern "C"
 
 // A browser always has a pointer: the mouse driver is there.

@@ -68,6 +68,7 @@ function assertSameScreen(actual, expected, where) {
                 `page:\n${screenOf(actual.cells)}\nLinux program:\n${screenOf(expected.cells)}`);
   }
   assert.deepEqual(actual.cursor, expected.cursor, `${where}: the cursor`);
+  assert.equal(actual.keyboardFlags, expected.keyboardFlags, `${where}: the BIOS keyboard flags (bit 2: Ctrl)`);
 }
 
 // Plays a session file's events on the page; at each check, and at the end,

@@ -2,7 +2,8 @@
 // (tests/web/sessions/*.keys) on the emulated PC, as the terminal front end
 // would feed it, and prints as JSON what the page must show at each check
 // and at the end: the displayed page of video memory (character and
-// attribute bytes), the cursor, the exit status and the bytes of gor.rep.
+// attribute bytes), the cursor, the BIOS keyboard flags, the exit status and
+// the bytes of gor.rep.
 //
 //     web_session_reference SESSION.keys
 //
@@ -114,7 +115,8 @@ std::string screen_json() {
     const PcCursor cursor = pc_cursor();
     out << "],\"cursor\":{\"row\":" << cursor.row << ",\"column\":" << cursor.column
         << ",\"first\":" << static_cast<int>(cursor.first_line) << ",\"last\":" << static_cast<int>(cursor.last_line)
-        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "}}";
+        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "},\"keyboardFlags\":"
+        << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
     return out.str();
 }
 
