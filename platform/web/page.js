@@ -561,6 +561,7 @@
     snapshot: () => ({
       cells: Array.from(lastCells),
       cursor: lastCursor,
+      keyboardFlags: program && program._web_keyboard_flags ? program._web_keyboard_flags() : 0,
       running,
       waiting: wake !== null,
     }),
