@@ -83,7 +83,10 @@ void console_clear_screen();
 struct Stream;
 
 // Create or empty a file for reading and writing in text mode ("wt+"): each
-// "\n" written becomes CR LF. Null when the file cannot be created.
+// "\n" written becomes CR LF. What the name held is kept first: a file with
+// something in it is renamed to the name with the extension .bak (replacing
+// that), and is never emptied. Null when the file cannot be created, when
+// what it held cannot be kept, or when the name is no regular file.
 Stream* stream_create(const char* name);
 // The standard printer stream: unbuffered, no line-end translation. Each
 // report is one print job: stream_printer() begins the job and gives the
@@ -98,10 +101,14 @@ Stream* stream_printer();
 // or a negative number when the stream failed or is null.
 int stream_print(Stream* stream, const char* format, ...);
 // Hand everything written so far to the file or device; 0, or -1 on failure.
+// On a file the flush ends a report: what the file did not take (a full
+// disk) is kept, the file holding only whole reports, and goes out with the
+// next flush or the close, in order; a print the stream could not keep at
+// all answers -1, and the flush then drops that report whole.
 // On the printer stream it ends the print job (see stream_printer).
 int stream_flush(Stream* stream);
 // Close a stream: 0 when everything written reached the file, -1 otherwise
-// (also for a null stream).
+// (also for a null stream, and when a report was dropped).
 int stream_close(Stream* stream);
 
 // ---- Formatted scan --------------------------------------------------------

@@ -1,5 +1,6 @@
 // DOS streams: the report file through DOS handles, in text mode (each LF
-// written goes out as CR LF) with a buffer of its own; the printer as DOS
+// written goes out as CR LF) with a buffer of its own, its previous contents
+// kept as .BAK before it is emptied; the printer as DOS
 // handle 4, the standard printer device, open for the whole run, where it
 // leads to a printer (IOCTL says what it is); the formatted print of the
 // conversions the system uses; and the formatted scans of a text.
@@ -229,23 +230,60 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto) {
 
 namespace {
 
-bool print_failure_unseen = false;
+const char* print_failure_unseen = nullptr;
+
+constexpr char no_printer[] = "there is no printer";
+constexpr char printer_refused[] = "the printer did not take it (not ready, or no paper)";
 
 }  // namespace
 
-bool dos_print_failure_unseen() {
+const char* dos_print_failure_unseen() {
     return print_failure_unseen;
 }
 
 void dos_print_failure_seen() {
-    print_failure_unseen = false;
+    print_failure_unseen = nullptr;
 }
 
 // ---- Streams ---------------------------------------------------------------
 
+namespace {
+
+// The previous contents of a file about to be created or emptied, kept under
+// the name with the extension .BAK (an older one goes): only a file with
+// something in it. False when there is something to keep and it could not
+// be kept.
+bool keep_previous(const char* name) {
+    const int handle = dos_open_for_reading(name);
+    if (handle < 0) return true;  // nothing there
+    char first = 0;
+    const int read = dos_read(static_cast<std::uint16_t>(handle), &first, 1);
+    dos_close(static_cast<std::uint16_t>(handle));
+    if (read <= 0) return true;  // empty: nothing to keep
+    char backup[80];
+    std::size_t stem = 0;
+    std::size_t dot = 0;
+    for (; name[stem] != 0; ++stem) {
+        if (name[stem] == '.') dot = stem;
+        if (name[stem] == '\\' || name[stem] == ':') dot = 0;
+    }
+    if (dot != 0) stem = dot;
+    if (stem + 5 > sizeof backup) return false;
+    for (std::size_t i = 0; i < stem; ++i) backup[i] = name[i];
+    const char extension[] = ".BAK";
+    for (std::size_t i = 0; i < sizeof extension; ++i) backup[stem + i] = extension[i];
+    dos_delete(backup);
+    return dos_rename(name, backup);
+}
+
+}  // namespace
+
+// A file whose previous contents could not be kept is left as it is: no
+// stream, so that nothing is lost.
 Stream* stream_create(const char* name) {
     for (Stream& stream : files) {
         if (stream.open) continue;
+        if (!keep_previous(name)) return nullptr;
         const int handle = dos_create(name);
         if (handle < 0) return nullptr;
         stream = Stream{};
@@ -279,7 +317,7 @@ bool printer_connected() {
 // warns.
 Stream* stream_printer() {
     if (!printer_connected()) {
-        print_failure_unseen = true;
+        print_failure_unseen = no_printer;
         return nullptr;
     }
     printer.handle = dos_printer_handle;
@@ -306,7 +344,7 @@ int stream_flush(Stream* stream) {
     const bool delivered = flush_buffer(*stream);
     if (stream->device) {
         stream->failed = false;
-        print_failure_unseen = !delivered;
+        print_failure_unseen = delivered ? nullptr : printer_refused;
     }
     return delivered ? 0 : -1;
 }

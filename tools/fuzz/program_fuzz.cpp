@@ -192,8 +192,9 @@ void make_scratch() {
 
 // A full disk: no file of the process may grow while the program runs (the
 // limit's SIGXFSZ is ignored, as gor has it); lifted again after the run, so
-// that the fuzzer can save what it finds.
+// that the fuzzer can save what it finds and write its log.
 void disk_full(bool full) {
+    if (full) signal(SIGXFSZ, SIG_IGN);  // libFuzzer's own handler would take it for a crash
     struct rlimit limit = {};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = full ? 0 : limit.rlim_max;
