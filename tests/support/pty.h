@@ -13,8 +13,6 @@
 #include <vector>
 
 struct PtyOptions {
-    // The program to start; empty for gor (GOR_BINARY).
-    std::string program;
     std::vector<std::string> environment = {"TERM=xterm-256color"};
     // The environment is exactly the words above, nothing of ours inherited
     // (the benchmark gives gor and its reference the same few).
@@ -28,6 +26,8 @@ struct PtyOptions {
     bool job_control = false;
     // RLIMIT_FSIZE in bytes, 0 for none (ulimit -f).
     long file_size_limit = 0;
+    // The program to start; empty for gor (GOR_BINARY).
+    std::string program;
 };
 
 class PtyProcess {
