@@ -2,6 +2,8 @@
 // terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
+#include "tests/support/tmux.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -67,17 +69,6 @@ namespace {
 bool same_modes(const struct termios& a, const struct termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-std::string command_output(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-    return output;
 }
 
 std::string quoted(const std::string& text) {
@@ -208,6 +199,8 @@ int PtyProcess::wait(std::chrono::milliseconds timeout, bool reading) {
         const pid_t done = waitpid(child_, &status, WNOHANG);
         if (done == child_) {
             reaped_ = true;
+            // What it wrote last may still wait in the terminal.
+            if (master_ >= 0 && reading) read_until_quiet(std::chrono::milliseconds(20), std::chrono::seconds(1));
             return status;
         }
         if (std::chrono::steady_clock::now() >= deadline) return -1;
@@ -246,7 +239,7 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     const std::string tmux = "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
     const std::string run = "cat " + quoted((root / "bytes").string()) + "; touch " + quoted((root / "done").string()) +
                             "; exec sleep 1000";
-    command_output(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+    run_command(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                    quoted(run) + " 2>/dev/null");
     for (int round = 0; round < 500 && !std::filesystem::exists(root / "done"); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -254,18 +247,23 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     std::string text, previous;
     for (int round = 0; round < 100; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        text = command_output(tmux + " capture-pane -p -t 0 2>/dev/null");
+        text = run_command(tmux + " capture-pane -p -t 0 2>/dev/null");
         if (round > 0 && text == previous) break;
         previous = text;
     }
-    command_output(tmux + " kill-server 2>/dev/null");
+    run_command(tmux + " kill-server 2>/dev/null");
     std::filesystem::remove_all(root);
-    std::vector<std::string> screen;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line) && static_cast<int>(screen.size()) < rows;) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        screen.push_back(line);
-    }
+    std::vector<std::string> screen = screen_rows(text, static_cast<std::size_t>(rows));
     while (static_cast<int>(screen.size()) < rows) screen.emplace_back();
     return screen;
+}
+
+std::vector<std::string> screen_rows(const std::string& text, std::size_t most) {
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; rows.size() < most && std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
 }
