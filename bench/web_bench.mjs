@@ -53,7 +53,8 @@ function instrument() {
       const handled = performance.now();
       const frame = window.requestAnimationFrame;
       window.benchCounts.frame -= 1;
-      frame((time) => window.benchKeys.push({handled: handled - start, painted: performance.now() - start}));
+      // The frame's own start time: the answer is painted in that frame.
+      frame((time) => window.benchKeys.push({handled: handled - start, painted: time - start}));
     });
   }, true);
 }
@@ -124,10 +125,12 @@ try {
   const keys = await keyed.evaluate(() => window.benchKeys);
   const handled = keys.map((key) => key.handled);
   const painted = keys.map((key) => key.painted);
+  const late = painted.filter((time) => time > 1000 / 60).length;
   console.log(`A key to its answer, ${keys.length} keys: handled (program run, screen drawn) median ` +
               `${percentile(handled, 0.5).toFixed(2)} ms, 99th percentile ${percentile(handled, 0.99).toFixed(2)} ms; ` +
-              `to the frame that paints it median ${percentile(painted, 0.5).toFixed(2)} ms, 99th percentile ` +
-              `${percentile(painted, 0.99).toFixed(2)} ms (the figure: within 16.7 ms at the 99th percentile)`);
+              `to the start of the frame that paints it median ${percentile(painted, 0.5).toFixed(2)} ms, 99th ` +
+              `percentile ${percentile(painted, 0.99).toFixed(2)} ms, ${late} keys later than one frame ` +
+              `(the figure: within 16.7 ms at the 99th percentile)`);
 
   // Idle: what runs in 3 s of waiting for a key.
   await settle(keyed);

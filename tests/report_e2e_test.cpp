@@ -71,8 +71,9 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
         [](const std::filesystem::path& work) {
             namespace fs = std::filesystem;
             fs::permissions(work.parent_path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-            fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+            fs::permissions(work,
+                            fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                             fs::perm_options::replace);
         },
         launcher);

@@ -337,57 +337,16 @@ void pc_streams_flush_all() {
         if (stream.open) end_report(stream);
 }
 
-namespace {
-
-bool is_scan_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-// " %d" into a 16-bit int: the value wraps as a 16-bit store would.
-bool scan_integer(const char* text, std::int16_t& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (!is_digit(*text)) return false;
-    std::uint32_t magnitude = 0;
-    for (; is_digit(*text); ++text) magnitude = (magnitude * 10 + static_cast<std::uint32_t>(*text - '0')) & 0xFFFF;
-    value = static_cast<std::int16_t>(negative ? (0x10000 - magnitude) & 0xFFFF : magnitude);
-    return true;
-}
-
-// " %f": optional sign, digits with an optional point and fraction, an
-// optional exponent; no "inf", "nan" or hexadecimal forms, and always the
-// point as decimal separator, whatever the locale.
+// " %f": the number as scan_real_text reads it (platform/scan.h), converted
+// by the C library's strtof in the C locale, which rounds it correctly.
+// GOR.EXE, with no C library, scales the digits on its FPU instead.
 bool scan_real(const char* text, float& value) {
-    while (is_scan_space(*text)) ++text;
-    const char* start = text;
-    const char* end = text;
-    if (*end == '+' || *end == '-') ++end;
-    bool digits = false;
-    while (is_digit(*end)) ++end, digits = true;
-    if (*end == '.') {
-        ++end;
-        while (is_digit(*end)) ++end, digits = true;
-    }
-    if (!digits) return false;
-    if (*end == 'e' || *end == 'E') {
-        const char* exponent = end + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (is_digit(*exponent)) {
-            while (is_digit(*exponent)) ++exponent;
-            end = exponent;
-        }
-    }
+    const ScannedReal real = scan_real_text(text);
+    if (!real.found) return false;
     char number[64];
-    std::size_t length = static_cast<std::size_t>(end - start);
+    std::size_t length = static_cast<std::size_t>(real.end - real.start);
     if (length >= sizeof number) length = sizeof number - 1;
-    for (std::size_t i = 0; i < length; ++i) number[i] = start[i];
+    for (std::size_t i = 0; i < length; ++i) number[i] = real.start[i];
     number[length] = 0;
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     value = strtof_l(number, nullptr, c_locale);

@@ -14,8 +14,8 @@ mergeInto(LibraryManager.library, {
       Module.page.sleep(wakeUp);
     });
   },
-  web_ended: function (status) {
-    Module.page.ended(status);
+  web_ended: function (status, printFailureUnseen) {
+    Module.page.ended(status, printFailureUnseen !== 0);
   },
   web_printer_begin: function () {
     return Module.page.printerBegin() ? 1 : 0;

@@ -23,8 +23,9 @@ void web_show(const std::uint8_t* cells, int cursor_row, int cursor_column, int 
 void web_take_events();
 // Sleeps until the page has an event for the PC.
 void web_sleep();
-// The program has ended with this exit status.
-void web_ended(int status);
+// The program has ended with this exit status; print_failure_unseen: a
+// print job failed and its warning may not have been seen.
+void web_ended(int status, int print_failure_unseen);
 // The print job: the page gathers the report's text and opens the
 // browser's print dialog at its end.
 int web_printer_begin();
@@ -50,6 +51,23 @@ void show_screen() {
     const PcCursor cursor = pc_cursor();
     web_show(shown_cells, cursor.row, cursor.column, cursor.first_line, cursor.last_line, cursor.visible ? 1 : 0);
 }
+
+// The page's print job: it gathers the report's text and hands it to the
+// browser's print dialog at the end; begin() is false where the page cannot
+// print at all.
+bool printer_begin() {
+    return web_printer_begin() != 0;
+}
+
+bool printer_write(const char* text, std::size_t length) {
+    return web_printer_write(text, length) != 0;
+}
+
+bool printer_end() {
+    return web_printer_end() != 0;
+}
+
+constexpr PcPrinter page_printer = {printer_begin, printer_write, printer_end};
 
 bool input_queued() {
     return pc_keyboard_queued() != 0 || pc_mouse_pending();
@@ -84,6 +102,11 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
     pc_mouse_press_left(ctrl != 0);
 }
 
+// The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
+EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
+    return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+}
+
 }  // extern "C"
 
 // A browser always has a pointer: the mouse driver is there.
@@ -91,8 +114,9 @@ int main() {
     pc_power_on();
     pc_mouse_install(true);
     pc_set_input_wait(wait_input);
+    pc_set_printer(&page_printer);
     const int status = run_program() & 0xFF;
     show_screen();
-    web_ended(status);
+    web_ended(status, pc_print_failure_unseen() ? 1 : 0);
     return status;
 }

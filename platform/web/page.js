@@ -350,12 +350,12 @@
   }
 
   function onPointerDown(event) {
-    if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
     if (!running) {
       event.preventDefault();
       restart();
       return;
     }
+    if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
     onPointerMove(event);
     if (event.button === 0) hand({kind: 'press', ctrl: event.ctrlKey});
   }
@@ -444,15 +444,18 @@
 
   // ---- The program's run --------------------------------------------------
 
-  function ended(status) {
+  function ended(status, printFailureUnseen) {
     running = false;
     wake = null;
     queue = [];
     finishedReport = reportBytes();
     $('exit-status').textContent = String(status);
+    $('unsaved-note').hidden = !reportUnsaved();
+    $('print-note').hidden = !printFailureUnseen;
     endPanel.hidden = false;
     cursorBox.hidden = true;
-    announce('status-live', `Программа завершена, код возврата ${status}. Нажмите любую клавишу, чтобы начать снова.`);
+    announce('status-live', `Программа завершена, код возврата ${status}.` +
+             (printFailureUnseen ? ' Отчёт не напечатан.' : '') + ' Нажмите любую клавишу, чтобы начать снова.');
     input.setAttribute('aria-description', 'Программа завершена');
   }
 
@@ -467,7 +470,9 @@
     mouseCell = null;
     statusText = '';
     focusKey = '';
-    return createGor({
+    // The object given becomes the module: its exports are there from the
+    // program's first wait on, before the promise settles.
+    program = {
       page: pageSide,
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance, wasmModule));
@@ -475,9 +480,8 @@
       },
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
-    }).then((instance) => {
-      program = instance;
-    });
+    };
+    return createGor(program);
   }
 
   function restart() {
@@ -557,6 +561,7 @@
     snapshot: () => ({
       cells: Array.from(lastCells),
       cursor: lastCursor,
+      keyboardFlags: program && program._web_keyboard_flags ? program._web_keyboard_flags() : 0,
       running,
       waiting: wake !== null,
     }),

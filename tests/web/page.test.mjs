@@ -68,6 +68,7 @@ function assertSameScreen(actual, expected, where) {
                 `page:\n${screenOf(actual.cells)}\nLinux program:\n${screenOf(expected.cells)}`);
   }
   assert.deepEqual(actual.cursor, expected.cursor, `${where}: the cursor`);
+  assert.equal(actual.keyboardFlags, expected.keyboardFlags, `${where}: the BIOS keyboard flags (bit 2: Ctrl)`);
 }
 
 // Plays a session file's events on the page; at each check, and at the end,
@@ -79,6 +80,13 @@ async function playSession(page, lines, reference) {
     const argument = line.slice(verb.length + 1);
     if (verb === 'key') await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
     else if (verb === 'text') await typeText(page, argument);
+    else if (verb === 'ctrl') {
+      // The key as the layout gives it, with Ctrl held (modifier 2).
+      const [code, character] = rest;
+      await page.cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: character, code, modifiers: 2});
+      await page.cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: character, code, modifiers: 2});
+      await settle(page);
+    }
     else if (verb === 'mouse' || verb === 'click') {
       const {x, y} = await cellCentre(page, Number(rest[0]), Number(rest[1]));
       if (verb === 'mouse') await page.mouse.move(x, y);
@@ -126,6 +134,15 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     assert.equal(await page.$eval('#exit-status', (element) => element.textContent), String(reference.end.status));
     assert.ok(await page.$eval('#ended', (element) => !element.hidden), 'the end is shown');
     const downloaded = await download(page);
+    // Shown as text: the code page 866 bytes as their characters, one line a line.
+    await page.click('#show-report');
+    const shown = await page.$eval('#report-text', (element) => element.textContent);
+    const expectedText = reference.end.report.length
+      ? [...reference.end.report].map((byte) => CP866[byte]).join('').replace(/\u266a\u25d9/g, '\n')
+      : '(файл gor.rep пока пуст)';
+    assert.equal(shown, expectedText);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$eval('#report-dialog', (dialog) => dialog.open), false);
     assert.ok(Buffer.from(reference.end.report).equals(downloaded),
               `the downloaded gor.rep (${downloaded.length} bytes) is the Linux program's (${reference.end.report.length})`);
     assert.deepEqual(page.problems, []);
@@ -193,6 +210,15 @@ test('after Esc the page shows the exit status, and a key starts the program aga
   // A fresh run: the form is empty again.
   await press(page, 'Enter');
   assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 41).trim(), '');
+  // Keys typed while the program starts again (in the same task as the key
+  // that restarts it) reach the new run.
+  await press(page, 'Escape');
+  await page.$eval('#input', (input) => {
+    for (const key of [' ', 'Enter', 'б'])
+      input.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));
+  });
+  await waitForScreen(page, 'Хаpактеpистика планеты');
+  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 10), 'б');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -203,10 +229,54 @@ test('F9 where printing cannot start gives the printer warning and the program g
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
   await waitForScreen(page, 'Пpинтеp недоступен, отчет не напечатан !');
+  assert.equal(await page.$eval('#status-live', (element) => element.textContent),
+               'Пpинтеp недоступен, отчет не напечатан !', 'the warning is announced');
   await press(page, 'ArrowDown');
   await waitForScreen(page, 'F10-печать в файл');
+  // Esc as the answer ends the run at once: the end says the report was not printed.
+  await press(page, 'F9', 'Escape');
+  assert.equal((await snapshot(page)).running, false);
+  assert.equal(await page.$eval('#print-note', (element) => element.hidden), false);
+  assert.match(await page.$eval('#status-live', (element) => element.textContent), /Отчёт не напечатан/);
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('F9 prints the report, in UTF-8, through the browser\'s print dialog in a monospace layout', async () => {
+  const recordPrint = () => {
+    window.printed = [];
+    window.print = () => window.printed.push(document.getElementById('print-sheet').textContent);
+  };
+  const page = await openPage(browser, site, {before: (p) => p.evaluateOnNewDocument(recordPrint)});
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9');
+  assert.deepEqual(await page.evaluate(() => window.printed), [], 'nothing printed before the answer');
+  await press(page, 'Enter');
+  const printed = await page.evaluate(() => window.printed);
+  assert.equal(printed.length, 1, 'one print job');
+  await waitForScreen(page, 'F10-печать в файл');
+  // The same report to the file, on a fresh run: the same text, but CR LF in code page 866.
+  const filed = await openPage(browser, site);
+  await press(filed, 'Enter');
+  await typeText(filed, 'Иван');
+  await press(filed, 'Enter', 'ArrowUp', 'ArrowRight', 'F10');
+  const bytes = await filed.evaluate(() => window.gorPage.report());
+  assert.equal(printed[0], bytes.map((byte) => (byte === 13 || byte === 10 ? String.fromCharCode(byte) : CP866[byte]))
+    .join('').replace(/\r\n/g, '\n'));
+  // On paper only the report, in a monospace font.
+  await page.emulateMediaType('print');
+  const layout = await page.evaluate(() => ({
+    sheet: getComputedStyle(document.getElementById('print-sheet')).display,
+    font: getComputedStyle(document.getElementById('print-sheet')).fontFamily,
+    screen: getComputedStyle(document.getElementById('main')).display,
+  }));
+  assert.deepEqual(layout, {sheet: 'block', font: '"DejaVu Sans Mono", monospace', screen: 'none'});
+  await press(page, 'Escape');
+  assert.ok(await page.$eval('#print-note', (element) => element.hidden), 'no failed print to tell of');
+  assert.deepEqual([...page.problems, ...filed.problems], []);
+  await page.close();
+  await filed.close();
 });
 
 test('a phone: the whole screen and the on-screen keys in its width, taps on the keys', async () => {
@@ -244,6 +314,9 @@ test('a phone: the whole screen and the on-screen keys in its width, taps on the
   assert.ok((await page.evaluate(() => window.gorPage.report().length)) > 0, 'F10 wrote gor.rep');
   await tapKey('Escape');
   assert.equal((await snapshot(page)).running, false);
+  // At the end a tap on the screen starts the program again.
+  await page.touchscreen.tap(centre.x, centre.y);
+  await waitForScreen(page, 'Нажмите любую клавишу');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -348,31 +421,31 @@ test('what a screen reader is told after each key: the focused element, the stat
   const status = await accessible(page, '#status-live');
   assert.equal(status.live, 'polite');
   assert.match(status.text, /Нажмите любую клавишу/);
+  // After each key: what the live region announced last (the focus moved
+  // there), what the focused screen says of the element now, the status line.
+  const hint = '<Enter>, Стpелки - выбоp; <Esc> - выход';
+  const viewing = 'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл';
   const steps = [
-    [() => press(page, 'Enter'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => typeText(page, 'Иван'), 'Имя: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'Enter'), 'Отчество: пусто', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'ArrowUp'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
-    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н',
-     'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл'],
-    [() => press(page, 'ArrowLeft'), 'Имя: Иван', '<Enter>, Стpелки - выбоp; <Esc> - выход'],
+    [() => press(page, 'Enter'), 'Имя: пусто', 'Имя: пусто', hint],
+    [() => typeText(page, 'Иван'), 'Имя: пусто', 'Имя: Иван', hint],
+    [() => press(page, 'Enter'), 'Отчество: пусто', 'Отчество: пусто', hint],
+    [() => press(page, 'ArrowUp'), 'Имя: Иван', 'Имя: Иван', hint],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. ', viewing],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н', 'Главная планета: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Имя: Иван', 'Имя: Иван', hint],
   ];
-  for (const [step, focusText, statusText] of steps) {
+  for (const [step, announced, described, statusText] of steps) {
     await step();
     const focus = await accessible(page, '#focus-live');
     assert.equal(focus.live, 'polite');
-    assert.ok(focus.text.startsWith(focusText), `the focus is announced as "${focusText}", not "${focus.text}"`);
+    assert.ok(focus.text.startsWith(announced), `the focus is announced as "${announced}", not "${focus.text}"`);
     assert.equal((await accessible(page, '#status-live')).text, statusText);
     const screen = await accessible(page, '#input');
     assert.ok(screen.focused, 'the screen keeps the focus');
     assert.match(screen.name, /Экран программы gor/);
-    assert.ok(screen.description.startsWith(focusText), `the focused screen describes "${focusText}"`);
+    assert.ok(screen.description.startsWith(described), `the focused screen says "${described}", not "${screen.description}"`);
   }
   const text = await accessible(page, '#screen-text');
   assert.match(text.text, /Х а p а к т е p и с т и к а|Хаpактеpистика планеты/);
@@ -404,6 +477,10 @@ test('everything comes from the page\'s own origin under its policy; nothing is 
   assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
   assert.deepEqual(await page.cookies(), []);
   assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]), [0, 0, '']);
+  // Installable: the manifest reads without errors, nothing stands in the way.
+  const manifest = await page.cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  assert.deepEqual((await page.cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   // The service worker keeps the page: it starts without the network.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload({waitUntil: 'load'});
@@ -412,4 +489,41 @@ test('everything comes from the page\'s own origin under its policy; nothing is 
   await waitForScreen(page, 'Нажмите любую клавишу');
   await page.setOfflineMode(false);
   await page.close();
+});
+
+test('pasted text and a phone keyboard\'s text arrive as typed keys', async () => {
+  const page = await openPage(browser, site);
+  await press(page, 'Enter');
+  // A paste, as the clipboard gives it: a line end is Enter.
+  await page.$eval('#input', (input) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', 'Иван\r\nПетpович');
+    input.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  });
+  await settle(page);
+  // Text from an input method (a phone's keyboard), without key events.
+  await press(page, 'Enter');
+  await page.cdp.send('Input.insertText', {text: 'Сидоpов'});
+  await settle(page);
+  const {cells} = await snapshot(page);
+  assert.equal(rowOf(cells, 3).slice(9, 13), 'Иван');
+  assert.equal(rowOf(cells, 5).slice(9, 17), 'Петpович');
+  assert.equal(rowOf(cells, 7).slice(9, 16), 'Сидоpов');
+  assert.equal(await page.$eval('#input', (input) => input.value), '', 'nothing stays in the input element');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the screen scales by whole numbers where the window allows', async () => {
+  for (const [viewport, width, whole] of [[{width: 1400, height: 1000}, 1280, true],
+                                          [{width: 2000, height: 1400}, 1920, true],
+                                          [{width: 700, height: 900}, 640, true],
+                                          [{width: 500, height: 900}, 500, false]]) {
+    const page = await openPage(browser, site, {viewport});
+    const box = await page.$eval('#screen-box', (element) => ({width: element.getBoundingClientRect().width,
+                                                                height: element.getBoundingClientRect().height,
+                                                                whole: element.classList.contains('whole')}));
+    assert.deepEqual(box, {width, height: Math.floor(width * 400 / 640), whole}, `in ${viewport.width}x${viewport.height}: ${JSON.stringify(box)}`);
+    await page.close();
+  }
 });

@@ -2,7 +2,8 @@
 // (tests/web/sessions/*.keys) on the emulated PC, as the terminal front end
 // would feed it, and prints as JSON what the page must show at each check
 // and at the end: the displayed page of video memory (character and
-// attribute bytes), the cursor, the exit status and the bytes of gor.rep.
+// attribute bytes), the cursor, the BIOS keyboard flags, the exit status and
+// the bytes of gor.rep.
 //
 //     web_session_reference SESSION.keys
 //
@@ -11,6 +12,8 @@
 //                   ArrowUp, PageDown, Home, Delete, F10, ...), with Ctrl+
 //                   for the Ctrl form
 //   text TEXT       characters typed one by one (UTF-8, as code page 866)
+//   ctrl KEY CHAR   Ctrl with the key KEY (KeyA .. KeyZ) of a layout that
+//                   gives CHAR there: its control code, with the Ctrl flag
 //   mouse C R       the pointer moves to cell column C, row R (0-based):
 //                   8 mickeys a column and 16 a row from the last cell seen
 //   click C R       the pointer to that cell, then the left button
@@ -77,6 +80,12 @@ bool script_line(const std::string& line, MouseCell& mouse) {
         script_text(line.substr(5));
         return true;
     }
+    std::string physical;
+    if (verb == "ctrl" && words >> physical && physical.size() == 4 && physical.rfind("Key", 0) == 0 &&
+        physical[3] >= 'A' && physical[3] <= 'Z') {
+        script_key(static_cast<std::uint8_t>(physical[3] - 'A' + 1), true);
+        return true;
+    }
     int column = 0, row = 0;
     if (verb == "mouse" && words >> column >> row) {
         mouse_to(mouse, column, row);
@@ -106,7 +115,8 @@ std::string screen_json() {
     const PcCursor cursor = pc_cursor();
     out << "],\"cursor\":{\"row\":" << cursor.row << ",\"column\":" << cursor.column
         << ",\"first\":" << static_cast<int>(cursor.first_line) << ",\"last\":" << static_cast<int>(cursor.last_line)
-        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "}}";
+        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "},\"keyboardFlags\":"
+        << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
     return out.str();
 }
 
