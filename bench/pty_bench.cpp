@@ -39,6 +39,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/pty.h"
 #include "title_screen.h"
 
 namespace {
@@ -49,6 +50,8 @@ constexpr int quiet_ms = 15;
 constexpr int no_answer_ms = 300;
 constexpr int idle_pause_ms = 2000;
 constexpr int start_timeout_ms = 5000;
+// No time limit on reading an answer to its end: it ends at the quiet.
+constexpr std::chrono::milliseconds never = std::chrono::hours(1);
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -149,91 +152,24 @@ struct Run {
     int exit_status = -1;
 };
 
-class Child {
-public:
-    Child(const std::string& program, const std::string& directory) {
-        struct winsize size = {};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        started_ = Clock::now();
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ < 0) {
-            std::perror("forkpty");
-            std::exit(1);
-        }
-        if (pid_ == 0) {
-            if (chdir(directory.c_str()) != 0) _exit(99);
-            const char* path = std::getenv("PATH");
-            const std::string path_word = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
-            char* environment[] = {const_cast<char*>("TERM=xterm-256color"), const_cast<char*>("LC_ALL=C.UTF-8"),
-                                   const_cast<char*>(path_word.c_str()), nullptr};
-            execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), environment);
-            _exit(98);
-        }
-    }
-    ~Child() {
-        if (!reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(master_);
-    }
+// Both programs run on the tests' pseudo-terminal (tests/support/pty.h) of
+// 80x25, in the same few environment variables.
+PtyOptions pty_options(const std::string& program) {
+    PtyOptions options;
+    options.program = program;
+    const char* path = std::getenv("PATH");
+    options.environment = {"TERM=xterm-256color", "LC_ALL=C.UTF-8",
+                           std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    options.only_given_environment = true;
+    return options;
+}
 
-    pid_t pid() const { return pid_; }
-    Clock::time_point started() const { return started_; }
-
-    void write_bytes(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t written = ::write(master_, bytes.data() + done, bytes.size() - done);
-            if (written > 0) done += static_cast<std::size_t>(written);
-            else if (written < 0 && errno != EINTR && errno != EAGAIN) return;
-        }
-    }
-
-    // Waits up to timeout_ms for bytes; appends them, returns when they came
-    // (nullopt when nothing came or the terminal closed).
-    std::optional<Clock::time_point> read_some(int timeout_ms, std::string& into) {
-        struct pollfd watched = {master_, POLLIN, 0};
-        if (poll(&watched, 1, timeout_ms) <= 0) return std::nullopt;
-        char buffer[65536];
-        const ssize_t count = ::read(master_, buffer, sizeof buffer);
-        const Clock::time_point now = Clock::now();
-        if (count <= 0) return std::nullopt;
-        into.append(buffer, static_cast<std::size_t>(count));
-        return now;
-    }
-
-    // After a first byte: reads until quiet; the time of the last byte.
-    Clock::time_point read_until_quiet(Clock::time_point last, std::string& into) {
-        while (auto at = read_some(quiet_ms, into)) last = *at;
-        return last;
-    }
-
-    // Waits for the end; the wait status, with the child's CPU time.
-    int wait_exit(int timeout_ms, double& cpu_ms) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        std::string discard;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            struct rusage usage = {};
-            if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-                reaped_ = true;
-                cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-                return status;
-            }
-            if (!read_some(5, discard)) usleep(1000);
-        }
-        return -1;
-    }
-
-private:
-    int master_ = -1;
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    Clock::time_point started_;
-};
+// The bytes that came since the last call, taken out of the terminal's output.
+std::string take_output(PtyProcess& child) {
+    std::string bytes = child.output();
+    child.clear_output();
+    return bytes;
+}
 
 // ---- /proc -----------------------------------------------------------------
 
@@ -266,18 +202,19 @@ long cpu_ticks(pid_t pid) {
     return utime + stime;
 }
 
-Idle idle_pause(Child& child) {
+Idle idle_pause(PtyProcess& child) {
     Idle idle;
     const long ticks = cpu_ticks(child.pid());
     const long wakeups = status_field(child.pid(), "voluntary_ctxt_switches");
     const long involuntary = status_field(child.pid(), "nonvoluntary_ctxt_switches");
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(idle_pause_ms);
-    std::string output;
+    take_output(child);
     for (;;) {
         const int left = static_cast<int>(ms_between(Clock::now(), end));
         if (left <= 0) break;
-        child.read_some(left, output);
+        child.read_some(std::chrono::milliseconds(left));
     }
+    const std::string output = take_output(child);
     idle.cpu_ticks = cpu_ticks(child.pid()) - ticks;
     idle.wakeups = status_field(child.pid(), "voluntary_ctxt_switches") - wakeups;
     idle.involuntary = status_field(child.pid(), "nonvoluntary_ctxt_switches") - involuntary;
@@ -297,14 +234,13 @@ Run run_program(const std::string& program, bool is_reference, const std::vector
         return run;
     }
     {
-        Child child(program, directory);
-        std::string output;
+        PtyProcess child(directory, 80, 25, pty_options(program));
         // Start: everything until the title's last text, then quiet.
         const Clock::time_point deadline = child.started() + std::chrono::milliseconds(start_timeout_ms);
         Clock::time_point last = child.started();
-        while (output.find(title_marker) == std::string::npos) {
+        while (child.output().find(title_marker) == std::string::npos) {
             const int left = static_cast<int>(ms_between(Clock::now(), deadline));
-            auto at = left > 0 ? child.read_some(left, output) : std::nullopt;
+            auto at = left > 0 ? child.read_some(std::chrono::milliseconds(left)) : std::nullopt;
             if (!at) {
                 run.failure = "no title screen";
                 break;
@@ -312,30 +248,30 @@ Run run_program(const std::string& program, bool is_reference, const std::vector
             last = *at;
         }
         if (run.failure.empty()) {
-            last = child.read_until_quiet(last, output);
+            if (const auto at = child.read_until_quiet(std::chrono::milliseconds(quiet_ms), never)) last = *at;
             run.title_ms = ms_between(child.started(), last);
-            run.title_bytes = output.size();
+            run.title_bytes = take_output(child).size();
 
             for (const Step& step : steps) {
                 if (step.key.label == "Esc") run.peak_rss_kb = status_field(child.pid(), "VmHWM");
                 Answer answer;
-                std::string bytes;
                 const bool expect = !is_reference || reference_answers(step.key);
                 const Clock::time_point written = Clock::now();
-                child.write_bytes(step.key.bytes);
+                child.write(step.key.bytes);
                 if (step.key.label == "Esc") break;  // the run ends; its last bytes are not an answer
-                if (auto first = child.read_some(expect ? no_answer_ms : quiet_ms, bytes)) {
-                    const Clock::time_point end = child.read_until_quiet(*first, bytes);
+                if (auto first = child.read_some(std::chrono::milliseconds(expect ? no_answer_ms : quiet_ms))) {
+                    const auto end = child.read_until_quiet(std::chrono::milliseconds(quiet_ms), never);
                     answer.answered = true;
                     answer.first_ms = ms_between(written, *first);
-                    answer.end_ms = ms_between(written, end);
+                    answer.end_ms = ms_between(written, end ? *end : *first);
                 }
-                answer.bytes = bytes.size();
+                answer.bytes = take_output(child).size();
                 run.answers.push_back(answer);
                 if (step.pause_after == Pause::name_field) run.idle_name = idle_pause(child);
                 if (step.pause_after == Pause::viewer) run.idle_viewer = idle_pause(child);
             }
-            run.exit_status = child.wait_exit(5000, run.cpu_total_ms);
+            run.exit_status = child.wait(std::chrono::milliseconds(5000));
+            run.cpu_total_ms = child.cpu_ms();
             run.ok = run.exit_status == 0;
             if (!run.ok) run.failure = "exit status " + std::to_string(run.exit_status);
         }

@@ -25,15 +25,6 @@ namespace {
 
 const std::filesystem::path build_directory = std::filesystem::path(GOR_BINARY).parent_path();
 
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 bool have(const std::string& program) {
     return !run_command("command -v " + program + " 2>/dev/null").empty();
 }

@@ -2,7 +2,7 @@
 // terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
-#include "tests/support/tmux.h"
+#include "tests/support/shell.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +26,7 @@ namespace {
 // In the child: what gor is started with, then gor itself.
 [[noreturn]] void exec_gor(const std::filesystem::path& directory, const PtyOptions& options) {
     if (chdir(directory.c_str()) != 0) _exit(99);
+    if (options.only_given_environment) clearenv();
     for (const std::string& word : options.environment) putenv(const_cast<char*>(word.c_str()));
     if (options.non_blocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
     if (options.file_size_limit > 0) {
@@ -33,7 +34,8 @@ namespace {
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(GOR_BINARY, "gor", static_cast<char*>(nullptr));
+    const std::string program = options.program.empty() ? GOR_BINARY : options.program;
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(98);
 }
 
@@ -71,15 +73,6 @@ bool same_modes(const struct termios& a, const struct termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 PtyProcess::PtyProcess(const std::filesystem::path& directory, int columns, int rows,
@@ -94,6 +87,7 @@ PtyProcess::PtyProcess(const std::filesystem::path& directory, int columns, int 
 }
 
 void PtyProcess::start(const std::filesystem::path& directory, int columns, int rows, const PtyOptions& options) {
+    started_ = std::chrono::steady_clock::now();
     struct winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -158,6 +152,18 @@ bool PtyProcess::read_until(const std::string& text, std::chrono::milliseconds t
     return true;
 }
 
+std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_some(std::chrono::milliseconds timeout) {
+    if (master_ < 0) return std::nullopt;
+    struct pollfd watched = {master_, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    char buffer[65536];
+    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    const auto now = std::chrono::steady_clock::now();
+    if (count <= 0) return std::nullopt;
+    output_.append(buffer, static_cast<std::size_t>(count));
+    return now;
+}
+
 std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + duration;
@@ -176,10 +182,16 @@ std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
     return got;
 }
 
-void PtyProcess::read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_until_quiet(std::chrono::milliseconds quiet,
+                                                                                  std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline)
-        if (read_for(quiet).empty()) return;
+    std::optional<std::chrono::steady_clock::time_point> last;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto came = read_some(quiet);
+        if (!came) break;
+        last = came;
+    }
+    return last;
 }
 
 void PtyProcess::resize(int columns, int rows) {
@@ -198,9 +210,12 @@ int PtyProcess::wait(std::chrono::milliseconds timeout, bool reading) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     for (;;) {
-        const pid_t done = waitpid(child_, &status, WNOHANG);
+        struct rusage usage = {};
+        const pid_t done = wait4(child_, &status, WNOHANG, &usage);
         if (done == child_) {
             reaped_ = true;
+            cpu_ms_ = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
             // What it wrote last may still wait in the terminal.
             if (master_ >= 0 && reading) read_until_quiet(std::chrono::milliseconds(20), std::chrono::seconds(1));
             return status;
@@ -238,11 +253,12 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     const std::filesystem::path root = pattern;
     std::ofstream(root / "bytes", std::ios::binary) << output;
     std::ofstream(root / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
-    const std::string tmux = "tmux -L " + quoted(root.filename().string()) + " -f " + quoted((root / "tmux.conf").string());
-    const std::string run = "cat " + quoted((root / "bytes").string()) + "; touch " + quoted((root / "done").string()) +
-                            "; exec sleep 1000";
+    const std::string tmux =
+        "tmux -L " + shell_quoted(root.filename().string()) + " -f " + shell_quoted((root / "tmux.conf").string());
+    const std::string run = "cat " + shell_quoted((root / "bytes").string()) + "; touch " +
+                            shell_quoted((root / "done").string()) + "; exec sleep 1000";
     run_command(tmux + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-                   quoted(run) + " 2>/dev/null");
+                shell_quoted(run) + " 2>/dev/null");
     for (int round = 0; round < 500 && !std::filesystem::exists(root / "done"); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // tmux reads the pane on its own time: the same picture twice is the end.

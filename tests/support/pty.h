@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -13,6 +14,9 @@
 
 struct PtyOptions {
     std::vector<std::string> environment = {"TERM=xterm-256color"};
+    // The environment is exactly the words above, nothing of ours inherited
+    // (the benchmark gives gor and its reference the same few).
+    bool only_given_environment = false;
     // O_NONBLOCK set on the terminal's file description before gor starts,
     // as another program on the same terminal may leave it.
     bool non_blocking = false;
@@ -22,6 +26,8 @@ struct PtyOptions {
     bool job_control = false;
     // RLIMIT_FSIZE in bytes, 0 for none (ulimit -f).
     long file_size_limit = 0;
+    // The program to start; empty for gor (GOR_BINARY).
+    std::string program;
 };
 
 class PtyProcess {
@@ -36,13 +42,20 @@ public:
 
     // gor's own process.
     pid_t pid() const { return pid_; }
+    // When the start began: before the terminal was opened and the process forked.
+    std::chrono::steady_clock::time_point started() const { return started_; }
     void write(const std::string& bytes);
+    // Waits up to timeout for bytes and reads what has come (into output());
+    // when they came, or nothing when none came or the terminal closed.
+    std::optional<std::chrono::steady_clock::time_point> read_some(std::chrono::milliseconds timeout);
     // Reads what gor wrote until the output contains text (true) or the time is up.
     bool read_until(const std::string& text, std::chrono::milliseconds timeout);
     // Reads for a while and returns what came.
     std::string read_for(std::chrono::milliseconds duration);
-    // Reads until nothing has come for quiet (or the time is up).
-    void read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout);
+    // Reads until nothing has come for quiet (or the time is up); when the
+    // last bytes came, or nothing when none came.
+    std::optional<std::chrono::steady_clock::time_point> read_until_quiet(std::chrono::milliseconds quiet,
+                                                                          std::chrono::milliseconds timeout);
     const std::string& output() const { return output_; }
     void clear_output() { output_.clear(); }
     void resize(int columns, int rows);
@@ -51,6 +64,8 @@ public:
     // Waits for gor to end; the raw wait status, or -1 on time-out. Reading
     // the terminal meanwhile or not (a terminal that stopped reading).
     int wait(std::chrono::milliseconds timeout, bool reading = true);
+    // The CPU time (user and system) of what was waited for, once wait() saw it end.
+    double cpu_ms() const { return cpu_ms_; }
     // Whether the terminal's modes are those it had before gor started.
     bool modes_restored() const;
     // The state letter of gor's process in /proc (R, S, T...), 0 when gone.
@@ -66,6 +81,8 @@ private:
     pid_t child_ = -1;  // what we wait for: gor, or the shell-like parent around it
     bool reaped_ = false;
     struct termios modes_before_ = {};
+    std::chrono::steady_clock::time_point started_;
+    double cpu_ms_ = 0;
     std::string output_;
 };
 

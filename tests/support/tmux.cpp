@@ -16,15 +16,6 @@ namespace {
 
 int next_session_number = 0;
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -63,17 +54,6 @@ std::size_t utf8_sequence_length(unsigned char lead) {
 
 }  // namespace
 
-std::string run_command(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-    return output;
-}
-
 TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>& environment,
                            const std::function<void(const std::filesystem::path&)>& prepare,
                            const std::vector<std::string>& launcher) {
@@ -92,21 +72,22 @@ TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>
                                              "set -g status off\n"
                                              "set -g escape-time 0\n";
     std::string env_words;
-    for (const std::string& word : environment) env_words += " " + quoted(word);
-    for (const std::string& word : launcher) env_words += " " + quoted(word);
+    for (const std::string& word : environment) env_words += " " + shell_quoted(word);
+    for (const std::string& word : launcher) env_words += " " + shell_quoted(word);
     // clang-format off
     std::ofstream(control_ / "run.sh")
-        << "cd " << quoted(work_.string()) << " || exit 99\n"
-        << "stty -g > " << quoted((control_ / "tty-before").string()) << "\n"
-        << "sh -c 'echo $$ > \"$1\"; shift; exec env \"$@\"' sh " << quoted((control_ / "pid").string())
-        << env_words << " " << quoted(GOR_BINARY) << "\n"
+        << "cd " << shell_quoted(work_.string()) << " || exit 99\n"
+        << "stty -g > " << shell_quoted((control_ / "tty-before").string()) << "\n"
+        << "sh -c 'echo $$ > \"$1\"; shift; exec env \"$@\"' sh " << shell_quoted((control_ / "pid").string())
+        << env_words << " " << shell_quoted(GOR_BINARY) << "\n"
         << "status=$?\n"
-        << "stty -g > " << quoted((control_ / "tty-after").string()) << "\n"
-        << "echo $status > " << quoted((control_ / "status").string()) << "\n"
+        << "stty -g > " << shell_quoted((control_ / "tty-after").string()) << "\n"
+        << "echo $status > " << shell_quoted((control_ / "status").string()) << "\n"
         << "exec sleep 100000\n";
     // clang-format on
-    tmux("-f " + quoted((control_ / "tmux.conf").string()) + " new-session -d -s main -x " + std::to_string(columns) +
-         " -y " + std::to_string(rows) + " " + quoted("sh " + quoted((control_ / "run.sh").string())));
+    tmux("-f " + shell_quoted((control_ / "tmux.conf").string()) + " new-session -d -s main -x " +
+         std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         shell_quoted("sh " + shell_quoted((control_ / "run.sh").string())));
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -122,16 +103,16 @@ std::string TmuxTerminal::tmux(const std::string& arguments) {
 
 void TmuxTerminal::send_keys(const std::vector<std::string>& keys) {
     std::string words;
-    for (const std::string& key : keys) words += " " + quoted(key);
+    for (const std::string& key : keys) words += " " + shell_quoted(key);
     tmux("send-keys -t main" + words);
 }
 
 void TmuxTerminal::send_text(const std::string& text) {
-    tmux("send-keys -t main -l " + quoted(text));
+    tmux("send-keys -t main -l " + shell_quoted(text));
 }
 
 bool TmuxTerminal::paste_file(const std::filesystem::path& file) {
-    const std::string status = tmux("load-buffer -b paste " + quoted(file.string()) + " && tmux -L " + socket_ +
+    const std::string status = tmux("load-buffer -b paste " + shell_quoted(file.string()) + " && tmux -L " + socket_ +
                                     " paste-buffer -d -b paste -t main && echo pasted");
     return status.find("pasted") != std::string::npos;
 }
@@ -180,7 +161,7 @@ TerminalScreen TmuxTerminal::capture_screen() {
 }
 
 std::string TmuxTerminal::display(const std::string& format) {
-    std::string out = tmux("display -p -t main " + quoted(format));
+    std::string out = tmux("display -p -t main " + shell_quoted(format));
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

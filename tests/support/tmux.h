@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/shell.h"  // run_command, for the tests that use tmux
+
 // One cell as tmux shows it: its text and colours (-1 the default colour,
 // 0-255 palette entries).
 struct TerminalCell {
@@ -62,6 +64,3 @@ private:
     std::filesystem::path work_;
     std::filesystem::path control_;
 };
-
-// Runs a shell command and returns its standard output.
-std::string run_command(const std::string& command);
