@@ -134,6 +134,9 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     assert.equal(await page.$eval('#exit-status', (element) => element.textContent), String(reference.end.status));
     assert.ok(await page.$eval('#ended', (element) => !element.hidden), 'the end is shown');
     const downloaded = await download(page);
+    assert.equal(reference.terminal.status, reference.end.status, 'gor in tmux ended as the emulated PC did');
+    assert.ok(Buffer.from(reference.terminal.report).equals(downloaded),
+              `the downloaded gor.rep is the one gor in tmux wrote (${reference.terminal.report.length} bytes)`);
     // Shown as text: the code page 866 bytes as their characters, one line a line.
     await page.click('#show-report');
     const shown = await page.$eval('#report-text', (element) => element.textContent);
