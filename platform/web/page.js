@@ -524,12 +524,26 @@
     else typeText(name);
   }
 
+  async function fetched(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    return response;
+  }
+
+  // A server that does not say application/wasm gets the slower compile.
+  async function compileProgram() {
+    try {
+      return await WebAssembly.compileStreaming(fetched('gor.wasm'));
+    } catch (error) {
+      if (!(error instanceof TypeError)) throw error;
+      return WebAssembly.compile(await (await fetched('gor.wasm')).arrayBuffer());
+    }
+  }
+
   async function boot() {
-    const [fontResponse, wasm] = await Promise.all([
-      fetch('cp866-vga16.bin'),
-      WebAssembly.compileStreaming(fetch('gor.wasm')),
-    ]);
+    const [fontResponse, wasm] = await Promise.all([fetched('cp866-vga16.bin'), compileProgram()]);
     font = new Uint8Array(await fontResponse.arrayBuffer());
+    if (font.length !== 256 * CELL_HEIGHT) throw new Error('cp866-vga16.bin is not a font of 256 glyphs');
     wasmModule = wasm;
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
@@ -571,6 +585,7 @@
   };
   window.gorPage.ready = boot().catch((error) => {
     console.error('gor: ' + error);
+    $('failure-reason').textContent = String(error.message || error);
     $('failure').hidden = false;
   });
 })();

@@ -530,3 +530,18 @@ test('the screen scales by whole numbers where the window allows', async () => {
     await page.close();
   }
 });
+
+test('a server that sends gor.wasm as another type still gets the program running', async () => {
+  // A context of its own: no service worker from the other tests serves it.
+  const context = await browser.createBrowserContext();
+  const page = await openPage(browser, site, {context, before: (p) => p.setRequestInterception(true).then(() => {
+    p.on('request', async (request) => {
+      if (!request.url().endsWith('/gor.wasm')) return request.continue();
+      await request.respond({status: 200, contentType: 'application/octet-stream',
+                             body: readFileSync(path.join(SITE_DIR, 'gor.wasm'))});
+    });
+  })});
+  await press(page, 'Enter');
+  await waitForScreen(page, 'Хаpактеpистика планеты');
+  await context.close();
+});
