@@ -14,6 +14,8 @@
 #   make web      builds the page: the same program in WebAssembly, static
 #                 files in build/web
 #   make web-run  builds the page and serves it on 127.0.0.1 (WEB_PORT, 8080)
+#   make format        lays out every tracked C++ source as .clang-format says
+#   make format-check  fails when a tracked C++ source is laid out otherwise
 #   make clean    removes every build folder the targets above make
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
@@ -23,7 +25,7 @@ WEB_PORT ?= 8080
 # (tools/fuzz/run).
 BUILD_DIRS = build build-sanitize build-bench build-fuzz
 
-.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web format format-check
 
 run: deps build
 	./build/gor
@@ -74,6 +76,12 @@ web: deps-web
 web-run: web
 	@echo "gor in a web browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
+
+format: deps-test
+	./tools/check-format --fix
+
+format-check: deps-test
+	./tools/check-format
 
 deps:
 	./tools/install-deps

@@ -112,8 +112,8 @@ void draw_text_window() {
     vid_frame(0, single_lines, text_window_first_row - 1, text_window_column - 1, text_window_rows + 1,
               text_window_width + 1, ground_attribute);
     vid_puts(0, text_window_first_row - 1, 27, window_title.c_str());
-    vid_fill(0, text_window_first_row, text_window_column, text_window_rows, text_window_width,
-             text_window_attribute, ' ');
+    vid_fill(0, text_window_first_row, text_window_column, text_window_rows, text_window_width, text_window_attribute,
+             ' ');
 }
 
 }  // namespace

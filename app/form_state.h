@@ -12,13 +12,13 @@
 inline constexpr std::int16_t name_text_bytes = 34;
 
 struct FormState {
-    PlanetSlot slot_first_name;   // row 3, column 44
-    PlanetSlot slot_patronymic;   // row 5, column 44
-    PlanetSlot slot_surname;      // row 7, column 44
-    PlanetSlot slot_main;         // row 5, column 63
-    PlanetSlot slot_birth;        // row 9, column 63
-    PlanetNumber main_planet = 0;         // the three name planets summed and reduced
-    PlanetNumber birth_planet = 0;        // day, month, year and hour summed and reduced
+    PlanetSlot slot_first_name;     // row 3, column 44
+    PlanetSlot slot_patronymic;     // row 5, column 44
+    PlanetSlot slot_surname;        // row 7, column 44
+    PlanetSlot slot_main;           // row 5, column 63
+    PlanetSlot slot_birth;          // row 9, column 63
+    PlanetNumber main_planet = 0;   // the three name planets summed and reduced
+    PlanetNumber birth_planet = 0;  // day, month, year and hour summed and reduced
     PlanetNumber first_name_planet = 0;
     PlanetNumber patronymic_planet = 0;
     PlanetNumber surname_planet = 0;
@@ -29,14 +29,14 @@ struct FormState {
     char surname[name_text_bytes] = {};
     char first_name[name_text_bytes] = {};
     char patronymic[name_text_bytes] = {};
-    std::int16_t first_name_sum = 0;      // running letter sums
+    std::int16_t first_name_sum = 0;  // running letter sums
     std::int16_t patronymic_sum = 0;
     std::int16_t surname_sum = 0;
-    std::int16_t first_name_pos = 0;      // edit positions, 0 to 31
+    std::int16_t first_name_pos = 0;  // edit positions, 0 to 31
     std::int16_t patronymic_pos = 0;
     std::int16_t surname_pos = 0;
-    std::int16_t header_printed = 0;      // the report header has gone out once
-    Stream* report_file = nullptr;        // "gor.rep", open for the whole run
+    std::int16_t header_printed = 0;  // the report header has gone out once
+    Stream* report_file = nullptr;    // "gor.rep", open for the whole run
 };
 
 extern FormState form_state;

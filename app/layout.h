@@ -53,7 +53,7 @@ inline constexpr std::int16_t year_column = 32;
 inline constexpr std::int16_t hour_column = 42;
 inline constexpr std::int16_t date_field_width = 3;  // day, month and hour
 inline constexpr std::int16_t year_field_width = 4;
-inline constexpr std::int16_t date_digits = 2;       // the digits of a day, a month or an hour
+inline constexpr std::int16_t date_digits = 2;  // the digits of a day, a month or an hour
 inline constexpr std::int16_t year_digits = 4;
 
 // ---- The text window -------------------------------------------------------

@@ -10,9 +10,9 @@
 #include "app/form_state.h"
 #include "app/layout.h"
 #include "app/status.h"
-#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
+#include "platform/cp866.h"
 #include "platform/pc.h"
 #include "screen/display.h"
 #include "screen/keys.h"
@@ -74,7 +74,8 @@ void put_letter(std::int16_t& sum, std::int16_t letter_sum, std::int16_t row, st
 NameField name_field_in_row(std::int16_t row) {
     FormState& form = form_state;
     if (row == patronymic_row)
-        return {form.patronymic_sum, form.patronymic_pos, form.patronymic, form.patronymic_planet, form.slot_patronymic};
+        return {form.patronymic_sum, form.patronymic_pos, form.patronymic, form.patronymic_planet,
+                form.slot_patronymic};
     if (row == surname_row)
         return {form.surname_sum, form.surname_pos, form.surname, form.surname_planet, form.slot_surname};
     return {form.first_name_sum, form.first_name_pos, form.first_name, form.first_name_planet, form.slot_first_name};

@@ -11,7 +11,7 @@ struct NameField {
     std::int16_t& position;  // the edit position, 0 to 31
     char* text;              // the name as typed
     PlanetNumber& planet;
-    PlanetSlot& slot;        // the planet's name as its box shows it
+    PlanetSlot& slot;  // the planet's name as its box shows it
 };
 
 // The field in row 3, 5 or 7; any other row gives the first name's.

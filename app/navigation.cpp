@@ -21,7 +21,6 @@ namespace {
 constexpr auto hint =
     cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
 
-
 enum class Element { name_field, name_planet_box, main_planet_box, date_field, birth_box };
 
 struct Focus {

@@ -51,5 +51,4 @@ inline constexpr Cp866Text<77> credits_line =
     cp866<77>("                  Разpаботка: Школа Мидан   тел. (___) ___-__-__             ");
 
 // The city and the year.
-inline constexpr Cp866Text<44> place_line =
-    cp866<44>("                                Москва, 1994");
+inline constexpr Cp866Text<44> place_line = cp866<44>("                                Москва, 1994");

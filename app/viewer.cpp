@@ -9,8 +9,8 @@
 #include "app/layout.h"
 #include "app/report.h"
 #include "app/status.h"
-#include "platform/cp866.h"
 #include "numerology/texts.h"
+#include "platform/cp866.h"
 #include "platform/pc.h"
 #include "screen/keys.h"
 #include "screen/vid.h"
@@ -90,8 +90,7 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
                     break;
                 case scan_left:
                 case scan_right:
-                case scan_extended_13:
-                    return scan;
+                case scan_extended_13: return scan;
                 case scan_f9:
                     key = print_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();
@@ -100,8 +99,7 @@ std::uint8_t show_planet(std::int16_t& header_printed, PlanetNumber number, cons
                     file_report(header_printed, planet, heading);
                     warning_shown = report_warning_shown();
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
         draw_window(planet, offset);

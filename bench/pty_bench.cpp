@@ -131,9 +131,9 @@ struct Answer {
 
 struct Idle {
     long cpu_ticks = 0;
-    long wakeups = 0;        // voluntary context switches
+    long wakeups = 0;  // voluntary context switches
     long involuntary = 0;
-    std::size_t bytes = 0;   // written while nobody typed
+    std::size_t bytes = 0;  // written while nobody typed
 };
 
 struct Run {
@@ -442,6 +442,8 @@ int main(int argc, char** argv) {
     };
     auto none = std::function<bool(double, double, double)>();
 
+    // clang-format off
+    // One figure a call: name, unit, decimals, the value of a run, the target and its test.
     add("Start to the complete title", "ms", 2, [](const Run& run) { return run.title_ms; }, "≤ 2x reference",
         [](double, double, double ratio) { return ratio <= 2.0; });
     add("Bytes to the complete title", "B", 0, [](const Run& run) { return double(run.title_bytes); },
@@ -488,10 +490,12 @@ int main(int argc, char** argv) {
     add("Peak resident memory (VmHWM)", "kB", 0, [](const Run& run) { return double(run.peak_rss_kb); }, "≤ 3072 kB",
         [](double g, double, double) { return g <= 3072; });
     add("CPU for the whole run (user + system)", "ms", 2, [](const Run& run) { return run.cpu_total_ms; }, "", none);
+    // clang-format on
 
     std::printf("## Terminal benchmark: gor and the reference on an 80x25 pseudo-terminal\n\n");
-    std::printf("Medians over %d interleaved rounds; the ratio is the median of the per-round ratios gor/reference.\n\n",
-                rounds);
+    std::printf(
+        "Medians over %d interleaved rounds; the ratio is the median of the per-round ratios gor/reference.\n\n",
+        rounds);
     std::printf("| Figure | gor | reference | ratio | target | met |\n|---|---:|---:|---:|---|:---:|\n");
     for (const Figure& figure : figures) {
         std::vector<double> ratios;
@@ -509,7 +513,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n### Per key (medians over the rounds)\n\n");
-    std::printf("| # | key | gor first (ms) | gor end (ms) | gor bytes | ref first (ms) | ref end (ms) | ref bytes |\n");
+    std::printf(
+        "| # | key | gor first (ms) | gor end (ms) | gor bytes | ref first (ms) | ref end (ms) | ref bytes |\n");
     std::printf("|---:|---|---:|---:|---:|---:|---:|---:|\n");
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
         auto column = [&](const std::vector<Run>& runs, auto value) {

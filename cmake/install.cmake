@@ -1,18 +1,71 @@
 # Installing gor as a Unix program, and its Debian package.
 #
 #   cmake --install build [--prefix /usr/local]
-#       bin/gor, share/man/man1/gor.1, share/doc/gor/README.md, LICENSE
-#       and the README's pictures in share/doc/gor/docs
+#       bin/gor, share/man/man1/gor.1.gz, share/doc/gor/README.md, LICENSE,
+#       copyright and changelog.gz, and the README's pictures in
+#       share/doc/gor/docs
 #   (cd build && cpack -G DEB)
 #       gor_<version>_<arch>.deb with the same files under /usr; its
 #       dependencies are found by dpkg-shlibdeps from the shared libraries
-#       the binary links (none when gor is linked statically, GOR_STATIC);
-#       making it needs Debian's dpkg-dev and file
+#       the binary links; making it needs Debian's dpkg-dev and file, and
+#       the package test checks it with lintian
 include(GNUInstallDirs)
 
-install(TARGETS gor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/gor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The build's own gor is linked statically (it starts faster, GOR_STATIC).
+# The installed one links the shared libraries, as a Debian package must:
+# a static copy of ncurses and of the C library would miss their security
+# updates (lintian: statically-linked-binary, embedded-library). It is the
+# same program, built from gor's sources with gor's libraries.
+get_target_property(gor_link_options gor LINK_OPTIONS)
+if(gor_link_options MATCHES "-static")
+  get_target_property(gor_sources gor SOURCES)
+  get_target_property(gor_source_dir gor SOURCE_DIR)
+  list(TRANSFORM gor_sources PREPEND ${gor_source_dir}/)
+  add_executable(gor_installed ${gor_sources})
+  foreach(property IN ITEMS LINK_LIBRARIES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+    get_target_property(value gor ${property})
+    if(value)
+      set_property(TARGET gor_installed PROPERTY ${property} ${value})
+    endif()
+  endforeach()
+  set_target_properties(gor_installed PROPERTIES OUTPUT_NAME gor
+                        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed)
+  install(TARGETS gor_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS gor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Who the package names as its maintainer: whoever builds it for others sets
+# this to their name and mail address.
+set(GOR_PACKAGE_MAINTAINER "gor developers <gor@invalid.invalid>"
+    CACHE STRING "The Maintainer of the Debian package: a name and <a mail address>")
+
+# The documents of a Debian package: the copyright in Debian's format, with
+# the licence of LICENSE, and the changelog; the manual page and the
+# changelog compressed, without a time stamp (gzip -n), as Debian has them.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright_line "${license}")
+set(GOR_COPYRIGHT "${CMAKE_MATCH_1}")
+string(FIND "${license}" "Permission is hereby" license_start)
+string(SUBSTRING "${license}" ${license_start} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+string(REPLACE "\n \n" "\n .\n" GOR_LICENSE_TEXT "${license_text}")
+set(debian_dir ${PROJECT_BINARY_DIR}/package-documents)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian_dir}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${debian_dir}/changelog @ONLY)
+foreach(document IN ITEMS ${PROJECT_SOURCE_DIR}/man/gor.1 ${debian_dir}/changelog)
+  get_filename_component(name ${document} NAME)
+  add_custom_command(OUTPUT ${debian_dir}/${name}.gz
+    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${document} ${debian_dir}/${name}.gz
+    DEPENDS ${document} VERBATIM)
+  list(APPEND compressed_documents ${debian_dir}/${name}.gz)
+endforeach()
+add_custom_target(gor_documents ALL DEPENDS ${compressed_documents})
+
+install(FILES ${debian_dir}/gor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${debian_dir}/copyright
+              ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/gor)
 # The README's pictures, where its links find them.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/gor/docs
@@ -21,7 +74,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATARO
 set(CPACK_PACKAGE_NAME gor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "gor developers")
-set(CPACK_PACKAGE_CONTACT "gor developers")
+set(CPACK_PACKAGE_CONTACT "${GOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "numerology horoscope with a Russian text-mode interface")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -31,7 +31,9 @@ static_assert(sizeof(letter_values) / sizeof(letter_values[0]) == 256);
 
 }  // namespace
 
-std::int16_t letter_value(std::uint8_t character) { return letter_values[character]; }
+std::int16_t letter_value(std::uint8_t character) {
+    return letter_values[character];
+}
 
 std::int16_t apply_letter(std::int16_t mode, std::int16_t sum, std::uint8_t character) {
     const std::int16_t sign = mode == 1 ? 1 : -1;

@@ -29,7 +29,9 @@ namespace {
 
 constexpr std::int16_t blank_entry = planet_count;
 
-bool is_kept(std::int16_t n) { return n == 10 || n == 11 || n == 22 || n == 33; }
+bool is_kept(std::int16_t n) {
+    return n == 10 || n == 11 || n == 22 || n == 33;
+}
 
 }  // namespace
 
@@ -48,12 +50,9 @@ PlanetNumber reduce_number(std::int16_t n) {
 
 void planet_name(PlanetNumber number, PlanetSlot& slot) {
     std::int16_t entry = blank_entry;
-    if (number >= 1 && number <= 11)
-        entry = static_cast<std::int16_t>(number - 1);
-    else if (number == 22)
-        entry = 11;
-    else if (number == 33)
-        entry = 12;
+    if (number >= 1 && number <= 11) entry = static_cast<std::int16_t>(number - 1);
+    else if (number == 22) entry = 11;
+    else if (number == 33) entry = 12;
     for (std::int16_t i = 0; i < planet_name_length; ++i) slot.text[i] = planet_names[entry].bytes[i];
 }
 

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "pc_memory.h"  // mem_read_byte, mem_write_byte, mem_read_word, mem_write_word
+#include "pc_memory.h"      // mem_read_byte, mem_write_byte, mem_read_word, mem_write_word
+#include "platform/scan.h"  // scan_integer and the reading of a real, alike on every target
 
 // ---- Real-mode memory (pc_memory.h) ----------------------------------------
 // std::uint8_t  mem_read_byte(std::uint16_t segment, std::uint16_t offset);
@@ -27,7 +28,7 @@ inline constexpr std::uint16_t colour_video_segment = 0xB800;
 // The BIOS data area (segment 0040h): the offset of every field that the
 // system, a target or a test reads or writes, in the order of the area.
 inline constexpr std::uint16_t bios_equipment_word        = 0x0010;  // word; bits 5-4: initial video mode (10 = colour 80x25)
-inline constexpr std::uint16_t bios_keyboard_flags        = 0x0017;  // byte; bit 2: Ctrl held
+inline constexpr std::uint16_t bios_keyboard_flags        = 0x0017;  // byte; bit 2: Ctrl held (below)
 inline constexpr std::uint16_t bios_video_mode            = 0x0049;  // byte
 inline constexpr std::uint16_t bios_screen_columns        = 0x004A;  // word
 inline constexpr std::uint16_t bios_page_size             = 0x004C;  // word, bytes
@@ -40,6 +41,8 @@ inline constexpr std::uint16_t bios_screen_rows_minus_one = 0x0084;  // byte (EG
 inline constexpr std::uint16_t bios_character_height      = 0x0085;  // word, scan lines
 inline constexpr std::uint16_t bios_ega_information       = 0x0087;  // byte; non-zero on EGA and later, bit 1: monochrome
 // clang-format on
+// The keyboard flag byte's bit that is set while Ctrl is held.
+inline constexpr std::uint8_t bios_keyboard_ctrl_held = 0x04;
 
 // ---- I/O ports -------------------------------------------------------------
 // OUT to a port (the CRT controller's index and data ports).
@@ -80,7 +83,10 @@ void console_clear_screen();
 struct Stream;
 
 // Create or empty a file for reading and writing in text mode ("wt+"): each
-// "\n" written becomes CR LF. Null when the file cannot be created.
+// "\n" written becomes CR LF. What the name held is kept first: a file with
+// something in it is renamed to the name with the extension .bak (replacing
+// that), and is never emptied. Null when the file cannot be created, when
+// what it held cannot be kept, or when the name is no regular file.
 Stream* stream_create(const char* name);
 // The standard printer stream: unbuffered, no line-end translation. Each
 // report is one print job: stream_printer() begins the job and gives the
@@ -95,14 +101,19 @@ Stream* stream_printer();
 // or a negative number when the stream failed or is null.
 int stream_print(Stream* stream, const char* format, ...);
 // Hand everything written so far to the file or device; 0, or -1 on failure.
+// On a file the flush ends a report: what the file did not take (a full
+// disk) is kept, the file holding only whole reports, and goes out with the
+// next flush or the close, in order; a print the stream could not keep at
+// all answers -1, and the flush then drops that report whole.
 // On the printer stream it ends the print job (see stream_printer).
 int stream_flush(Stream* stream);
 // Close a stream: 0 when everything written reached the file, -1 otherwise
-// (also for a null stream).
+// (also for a null stream, and when a report was dropped).
 int stream_close(Stream* stream);
 
 // ---- Formatted scan --------------------------------------------------------
-// sscanf(text, " %d"): false, and value untouched, when no number is found.
-bool scan_integer(const char* text, std::int16_t& value);
+// sscanf(text, " %d"): scan_integer, the same on every target (scan.h).
 // sscanf(text, " %f"): false, and value untouched, when no number is found.
+// The number is read by scan_real_text (scan.h); its conversion to a float is
+// the target's own.
 bool scan_real(const char* text, float& value);

@@ -17,7 +17,6 @@ constexpr std::uint8_t mouse_absent = 3;
 // Mickeys an accumulator must pass, either way, to give an arrow.
 constexpr std::int8_t mouse_threshold = 40;
 
-
 constexpr std::uint16_t left_button = 0;
 
 std::uint8_t mouse_state = mouse_not_set_up;
@@ -48,12 +47,13 @@ std::uint8_t arrow_of_motion(std::int8_t vertical, std::int8_t horizontal) {
 
 }  // namespace
 
-// Polls the keyboard and the mouse until one of them delivers. A mouse arrow
-// goes out like an extended key: 0 now, its scan code in the push-back slot.
+// The next get_key sets the mouse up again.
 void key_reader_start() {
     mouse_state = mouse_not_set_up;
 }
 
+// Polls the keyboard and the mouse until one of them delivers. A mouse arrow
+// goes out like an extended key: 0 now, its scan code in the push-back slot.
 std::uint8_t get_key() {
     std::int8_t vertical = 0;
     std::int8_t horizontal = 0;

@@ -12,9 +12,6 @@
 
 namespace {
 
-
-constexpr std::uint8_t ctrl_held_bit = 0x04;  // keyboard flags at 0040:0017h
-
 // The read-back takes this many cells from the field's first one, whatever
 // the field's width; it is also the widest field.
 constexpr std::int16_t read_back_cells = 12;
@@ -111,7 +108,7 @@ std::uint8_t edit_number(std::int16_t page, std::int16_t row, std::int16_t colum
         vid_attr(page, row, cursor_column, 1, 1, cursor_attribute);
         const std::uint8_t key = get_key();
         vid_attr(page, row, cursor_column, 1, 1, edit_attribute);
-        const bool ctrl_held = (mem_read_byte(bios_data_segment, bios_keyboard_flags) & ctrl_held_bit) != 0;
+        const bool ctrl_held = (mem_read_byte(bios_data_segment, bios_keyboard_flags) & bios_keyboard_ctrl_held) != 0;
 
         if (is_accepted(key, allow_minus)) {
             put_cell(field, field.cursor, key);

@@ -267,6 +267,7 @@ TEST_F(DateTurn, EveryTurnShowsTheBirthTimePlanetOfTheFourValuesAsTheyStand) {
         PlanetNumber planet;
         const char* fault;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{{day_column, "15\r"}, {month_column, "6\r"}, {year_column, "1990\r"}, {hour_column, "12\r"}},
          saturn, 7, "15 + 6 + 1990 + 12 = 2023 reduces to 7"},
@@ -275,6 +276,7 @@ TEST_F(DateTurn, EveryTurnShowsTheBirthTimePlanetOfTheFourValuesAsTheyStand) {
         {{{day_column, "15\x1b"}}, venus, 6, "whatever the key that ends the turn"},
         {{{month_column, "15\r06\r"}}, venus, 6, "the refused 15 does not count, the 6 retyped over it does"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         start();

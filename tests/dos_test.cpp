@@ -448,7 +448,7 @@ TEST_P(GorExeTest, WithoutAPrinterF9WarnsAndAnEscAnswerIsToldAfterTheEnd) {
     copy_program("KEYRUN.COM", directory.path());
     const BiosKey small_a{0x21A0};  // "а", the first name
     const std::string warning = cp866_bytes("             Пpинтеp недоступен, отчет не напечатан !             ");
-    const std::string told = "The last report was not printed: there is no printer, or it is not ready.";
+    const std::string told = "The last report was not printed: there is no printer.";
 
     // Answered with x: the warning at the next key read, the form untouched.
     const std::vector<BiosKey> keys = {key_x, small_a, right, f9, key_x, escape};

@@ -279,7 +279,8 @@ TEST(FaultTest, AMegabytePastedIntoANameAndADateFieldLeavesItResponsiveWithFlatM
     // A megabyte of digits into the day field: the last cell takes each one.
     std::ofstream(paste, std::ios::binary) << "1" << std::string((1u << 20) - 2, '9') << "5";
     ASSERT_TRUE(terminal.paste_file(paste));
-    ASSERT_TRUE(terminal.wait_until([&] { return terminal.capture_text().find("День:15") != std::string::npos; }, 30000))
+    ASSERT_TRUE(
+        terminal.wait_until([&] { return terminal.capture_text().find("День:15") != std::string::npos; }, 30000))
         << terminal.capture_text();
     terminal.send_keys({"Enter"});
     ASSERT_TRUE(terminal.wait_for_text("│ Венеpа     │")) << "day 15 alone gives Venus";

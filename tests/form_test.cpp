@@ -65,6 +65,7 @@ TEST_F(FormTest, TitlesInterruptTheFrameLines) {
         std::string text;
         const char* guards;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 1, "╔", "the outer frame is double-lined from the top-left corner"},
         {0, 1, 21, repeated("═", 21), "the double line runs up to the title bar"},
@@ -79,6 +80,7 @@ TEST_F(FormTest, TitlesInterruptTheFrameLines) {
         {23, 3, 74, "└" + repeated("─", 72) + "┘", "the window's bottom line is row 23"},
         {24, 0, 80, "╚" + repeated("═", 78) + "╝", "row 24 shows the frame's bottom line until a status text is written"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(cells(c.row, c.first, c.count), c.text) << c.guards;
 }
 

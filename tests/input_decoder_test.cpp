@@ -218,6 +218,16 @@ const KeyCase key_cases[] = {
     {"\033\033[A",         {up},                        "rxvt's Alt+Up: the key, never Esc then Up"},
     {"\033\033OD",         {left},                      "Alt with an SS3 key"},
     {"\033[Z",             {extended(15)},              "Shift+Tab"},
+    // st (st-256color): gor puts its keypad in application mode (smkx), where
+    // it sends xterm's sequences; in normal mode it sends others
+    {"\033[3~\033[3;5~",   {del, ctrl_extended(147)}, "st's Del and Ctrl+Del, keypad in application mode"},
+    {"\033[1;5F\033[4~",   {ctrl_extended(117), end}, "st's Ctrl+End and End, keypad in application mode"},
+    {"\033[1~\033[2~",     {home, insert},            "st's Home and Ins, cursor keys in application mode"},
+    {"\033[2;5~\033[5;5~", {ctrl_extended(146), ctrl_extended(132)}, "st's Ctrl+Ins and Ctrl+PgUp"},
+    {"\033OA\033OD",       {up, left},                "st's arrows in application mode"},
+    {"\033[1;5D\033[1;5C", {ctrl_extended(115), ctrl_extended(116)}, "st's Ctrl+Left and Ctrl+Right"},
+    {"\033[Pq",            {character('q')},          "st's Del with the keypad left normal: the Linux console's Pause, dropped"},
+    {"\033[Jq",            {character('q')},          "st's Ctrl+End with the keypad left normal: dropped"},
     // mixtures and cut sequences
     {"a\033[Ab",           {character('a'), up, character('b')}, "text around a sequence"},
     {"\033[200~Иx\033[201~", {character(136), character('x')}, "pasted text comes through, the brackets do not"},

@@ -219,7 +219,8 @@ TEST_F(LongSessionTest, AHundredThousandKeysKeepMemoryFlatAndEveryKeyAsQuick) {
     // line and the block; every print was taken.
     const std::string report = directory.read("gor.rep");
     long blocks = 0;
-    for (std::size_t at = report.find("\r\n\r\n"); at != std::string::npos; at = report.find("\r\n\r\n", at + 4)) ++blocks;
+    for (std::size_t at = report.find("\r\n\r\n"); at != std::string::npos; at = report.find("\r\n\r\n", at + 4))
+        ++blocks;
     EXPECT_GT(session.reports_to_file, 400);
     EXPECT_EQ(blocks, session.reports_to_file) << "reports to the file lost or doubled";
     EXPECT_GT(session.prints, 40);

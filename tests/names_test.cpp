@@ -65,13 +65,15 @@ std::string padded(const std::string& utf8) {
 // The total value of the characters shown in the field's cells.
 std::int16_t value_of_cells(int row) {
     std::int16_t sum = 0;
-    for (int column = 9; column <= 40; ++column) sum = static_cast<std::int16_t>(sum + letter_value(cell_character(row, column)));
+    for (int column = 9; column <= 40; ++column)
+        sum = static_cast<std::int16_t>(sum + letter_value(cell_character(row, column)));
     return sum;
 }
 
 std::int16_t value_of(const std::string& utf8) {
     std::int16_t sum = 0;
-    for (const char byte : cp866_bytes(utf8)) sum = static_cast<std::int16_t>(sum + letter_value(static_cast<std::uint8_t>(byte)));
+    for (const char byte : cp866_bytes(utf8))
+        sum = static_cast<std::int16_t>(sum + letter_value(static_cast<std::uint8_t>(byte)));
     return sum;
 }
 
@@ -101,8 +103,8 @@ NameField name_field(int row) {
     if (row == 7)
         return {form_state.surname_sum, form_state.surname_pos, form_state.surname, form_state.surname_planet,
                 form_state.slot_surname};
-    return {form_state.first_name_sum, form_state.first_name_pos, form_state.first_name,
-            form_state.first_name_planet, form_state.slot_first_name};
+    return {form_state.first_name_sum, form_state.first_name_pos, form_state.first_name, form_state.first_name_planet,
+            form_state.slot_first_name};
 }
 
 struct Edit {
@@ -334,7 +336,7 @@ TEST_F(NameFieldTest, EndingKeysAreLeftForTheCaller) {
 TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
     struct Case {
         std::string typed;
-        std::string shown;          // the field's cells afterwards
+        std::string shown;  // the field's cells afterwards
         std::int16_t position;
         std::set<int> erased_cells;  // cells left in light grey on black
         int written;                 // text bytes written: the first cells, typed or erased
@@ -343,6 +345,7 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
     const std::string thirty = first_letters(30);
     const std::string thirty_one = first_letters(31);
     const std::string thirty_two = first_letters(32);
+    // clang-format off
     const Case cases[] = {
         {"\b", "", 0, {}, 0, "Backspace at position 0 does nothing"},
         {"Иван\b", "Ива", 3, {3}, 4, "Backspace steps back and erases the cell there"},
@@ -361,6 +364,7 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
         {thirty_two + "\b\bЮЯ\b\b", thirty, 30, {30, 31}, 32,
          "the count starts over once it reaches 2: back at the last cell, two presses again reach cell 30"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guards);
         fresh_form();
@@ -481,7 +485,8 @@ TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
     const Edit edit = edit_field(3);
     EXPECT_EQ(edit.sum, 0);
     for (int column = 9; column <= 12; ++column)
-        EXPECT_EQ(cell_attribute(3, column), erased) << "the erased cell stays grey until the field rests, column " << column;
+        EXPECT_EQ(cell_attribute(3, column), erased)
+            << "the erased cell stays grey until the field rests, column " << column;
     update_name_planet(3, edit.sum);
     update_main_planet();
     EXPECT_EQ(form_state.first_name_sum, 0);

@@ -224,8 +224,8 @@ TEST_F(NavigationTest, AnEmptyPlanetBoxWaitsForAKeyInsteadOfReopening) {
 }
 
 TEST_F(NavigationTest, EscEndsTheProgramFromEveryKindOfElement) {
-    for (const char* from : {"first-name field", "surname planet box", "main-planet box", "birth-time box", "day field",
-                             "year field"}) {
+    for (const char* from :
+         {"first-name field", "surname planet box", "main-planet box", "birth-time box", "day field", "year field"}) {
         script_reset();
         script_key(' ');
         script_keys(paths.at(from));

@@ -109,6 +109,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
     };
     const std::int16_t u = integer_before;
     const float r = real_before;
+    // clang-format off
     const std::vector<Case> cases = {
         {2, 0, "    Word", "25<Enter>", "25  Word", 13, -1, 25, 25.0f, "typing fills the field from its first cell"},
         {2, 0, "    Word", "253<Enter>", "23  Word", 13, -1, 23, 23.0f, "typing on the last cell replaces it"},
@@ -146,6 +147,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         {0, 0, "        ", "12<Enter>", "2       ", 13, -1, 2, 2.0f, "width 0 edits one cell"},
         {13, 0, "             ", "<Ctrl+End>9<Enter>", "           9 ", 13, -1, 9, 9.0f, "width 13 edits 12 cells"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         script_reset(true);
@@ -165,7 +167,8 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         // The whole field ends in the done attribute, nothing after it changes.
         const int width = c.width < 1 ? 1 : c.width > 12 ? 12 : c.width;
         for (int index = 0; index < 14; ++index)
-            EXPECT_EQ(cell_attribute(field_row, field_column + index), index < width ? done_attribute : surround_attribute)
+            EXPECT_EQ(cell_attribute(field_row, field_column + index),
+                      index < width ? done_attribute : surround_attribute)
                 << "cell " << index;
         EXPECT_EQ(pc_cursor().row, cursor_before.row) << "the hardware cursor is not the editor's";
         EXPECT_EQ(pc_cursor().column, cursor_before.column);
@@ -201,8 +204,8 @@ TEST_F(NumberFieldTest, TheTwelveCellsFromTheFieldAreParsedWhateverTheWidth) {
         script_steps("<Enter>");
         std::int16_t integer = integer_before;
         float real = real_before;
-        edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute, cursor_attribute, 0,
-                    &integer, &real);
+        edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute, cursor_attribute, 0, &integer,
+                    &real);
         EXPECT_EQ(integer, c.integer);
         EXPECT_FLOAT_EQ(real, c.real);
         EXPECT_EQ(cells_from_field(c.cells.size()), c.cells) << "Enter changes no cell";
@@ -215,6 +218,7 @@ TEST_F(NumberFieldTest, WhileAKeyIsAwaitedTheFieldIsInTheEditColourAndTheCursorC
         int cursor;
         const char* fault;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"", 0, "the cursor starts on the first cell"},
         {"1", 1, "a typed character moves it right"},
@@ -223,6 +227,7 @@ TEST_F(NumberFieldTest, WhileAKeyIsAwaitedTheFieldIsInTheEditColourAndTheCursorC
         {"12<BS>", 1, "Backspace moves it back"},
         {"12<Del>", 2, "Del keeps it"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         script_reset(true);
@@ -234,8 +239,9 @@ TEST_F(NumberFieldTest, WhileAKeyIsAwaitedTheFieldIsInTheEditColourAndTheCursorC
                                  &integer, &real),
                      ScriptExhausted);
         for (int index = 0; index < 6; ++index)
-            EXPECT_EQ(cell_attribute(field_row, field_column + index),
-                      index == c.cursor ? cursor_attribute : index < 4 ? edit_attribute : surround_attribute)
+            EXPECT_EQ(cell_attribute(field_row, field_column + index), index == c.cursor ? cursor_attribute
+                                                                       : index < 4       ? edit_attribute
+                                                                                         : surround_attribute)
                 << "cell " << index;
     }
 }

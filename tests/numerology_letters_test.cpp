@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/cp866.h"
 #include "numerology/letters.h"
+#include "platform/cp866.h"
 
 namespace {
 

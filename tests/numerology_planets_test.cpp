@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/cp866.h"
 #include "numerology/planets.h"
+#include "platform/cp866.h"
 
 namespace {
 
@@ -122,8 +122,7 @@ TEST(ReduceNumber, EveryNonNegativeInputGivesAPlanetNumber) {
 }
 
 TEST(ReduceNumber, ZeroOnlyForZero) {
-    for (int n = 1; n <= 32767; ++n)
-        ASSERT_NE(reduce_number(static_cast<std::int16_t>(n)), 0) << "input " << n;
+    for (int n = 1; n <= 32767; ++n) ASSERT_NE(reduce_number(static_cast<std::int16_t>(n)), 0) << "input " << n;
 }
 
 TEST(PlanetSlot, StartsAsElevenSpacesAndTerminator) {

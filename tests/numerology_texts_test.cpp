@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp866.h"
 #include "numerology/texts.h"
+#include "platform/cp866.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ std::string title_of(const TextRow& row) {
     return title;
 }
 
-std::string line_at(int position) { return std::string(text_lines[position].bytes, text_line_width); }
+std::string line_at(int position) {
+    return std::string(text_lines[position].bytes, text_line_width);
+}
 
 bool is_title(int position) {
     for (const TextRow& row : text_rows)
@@ -139,8 +141,7 @@ TEST(TextCatalogue, NextTextFollowsTheLastLineOfEach) {
         if (order + 1 < planet_count)
             EXPECT_EQ(line_at(last + 1), title_of(text_rows[storage_order[order + 1]]))
                 << "after " << text_rows[k].planet;
-        else
-            EXPECT_EQ(last + 1, text_line_total) << "the last text does not end the catalogue";
+        else EXPECT_EQ(last + 1, text_line_total) << "the last text does not end the catalogue";
     }
 }
 
@@ -156,7 +157,8 @@ TEST(TextCatalogue, NoBodyLineRepeated) {
     std::vector<BodyLine> seen;
     for (const BodyLine& body : body_lines()) {
         for (const BodyLine& earlier : seen)
-            EXPECT_NE(line_at(body.position), line_at(earlier.position)) << where(body) << " repeats " << where(earlier);
+            EXPECT_NE(line_at(body.position), line_at(earlier.position))
+                << where(body) << " repeats " << where(earlier);
         seen.push_back(body);
     }
 }
@@ -191,7 +193,6 @@ TEST(TextCatalogue, ParagraphsIndentedAndLinesJustified) {
         const std::string text = line.substr(indent, text_end - indent);
         if (!ends_paragraph)
             EXPECT_EQ(text.find("   "), std::string::npos) << where(body) << " has a gap wider than two spaces";
-        else
-            EXPECT_EQ(text.find("  "), std::string::npos) << where(body) << " ends a paragraph but is stretched";
+        else EXPECT_EQ(text.find("  "), std::string::npos) << where(body) << " ends a paragraph but is stretched";
     }
 }

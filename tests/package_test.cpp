@@ -96,8 +96,12 @@ TEST_F(PackageTest, HoldsTheProgramItsManualAndItsDocumentsAndNothingElse) {
         if (path == "./usr/bin/gor") EXPECT_EQ(mode, "-rwxr-xr-x") << "the program is executable by everyone";
         else EXPECT_EQ(mode, "-rw-r--r--") << path;
     }
-    std::set<std::string> expected = {"./usr/bin/gor", "./usr/share/man/man1/gor.1", "./usr/share/doc/gor/README.md",
-                                      "./usr/share/doc/gor/LICENSE"};
+    std::set<std::string> expected = {"./usr/bin/gor",
+                                      "./usr/share/man/man1/gor.1.gz",
+                                      "./usr/share/doc/gor/README.md",
+                                      "./usr/share/doc/gor/LICENSE",
+                                      "./usr/share/doc/gor/copyright",
+                                      "./usr/share/doc/gor/changelog.gz"};
     // The pictures the README shows, beside it.
     std::ifstream readme(std::string(GOR_SOURCE_DIR) + "/README.md");
     for (std::string line; std::getline(readme, line);) {
@@ -106,7 +110,7 @@ TEST_F(PackageTest, HoldsTheProgramItsManualAndItsDocumentsAndNothingElse) {
             if (end != std::string::npos) expected.insert("./usr/share/doc/gor/" + line.substr(at + 2, end - at - 2));
         }
     }
-    EXPECT_GT(expected.size(), 4u) << "the README shows no picture";
+    EXPECT_GT(expected.size(), 6u) << "the README shows no picture";
     EXPECT_EQ(files, expected);
 }
 
@@ -149,6 +153,33 @@ TEST_F(PackageTest, ControlFieldsNameItAndItsDependencies) {
     }
 }
 
+// Debian's own checker finds neither an error nor a warning: the binary
+// linked to the shared libraries (a static one embeds ncurses and the C
+// library), the manual page and the changelog compressed, the copyright in
+// Debian's format, a maintainer with a mail address. Its notes (I:) are
+// left: LICENSE beside the copyright, the .comment section of the binary,
+// the hardening that Debian's own build flags would add.
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+    if (!have("lintian")) GTEST_SKIP() << "lintian is not installed (Debian: lintian)";
+    // From a directory of its own: lintian takes a debian/ folder around it
+    // for a source package.
+    ScratchDirectory neutral;
+    const std::string output = run_command("cd " + shell_quoted(neutral.path().string()) + " && lintian --pedantic " +
+                                           shell_quoted(package.string()) + " 2>&1; echo status=$?");
+    std::vector<std::string> findings;
+    for (const std::string& line : lines_of(output))
+        if (line.starts_with("E: ") || line.starts_with("W: ")) findings.push_back(line);
+    EXPECT_TRUE(findings.empty()) << output;
+    EXPECT_NE(output.find("status=0"), std::string::npos) << output;
+    // The copyright names the licence of LICENSE, in Debian's format.
+    ScratchDirectory extracted;
+    run_command("dpkg-deb -x " + shell_quoted(package.string()) + " " + shell_quoted(extracted.path().string()));
+    const std::string copyright = run_command("cat " + shell_quoted((extracted.path() / "usr/share/doc/gor/copyright").string()));
+    EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << copyright;
+    EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos) << copyright;
+}
+
 TEST_F(PackageTest, InstallsRunsAndRemovesCleanlyInAScratchRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "installing with dpkg needs root; not root here";
     if (!have("dpkg")) GTEST_SKIP() << "dpkg is not installed";
@@ -188,7 +219,7 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanlyInAScratchRoot) {
     if (have("man")) {
         // The installed manual page formats without a warning.
         const std::string manual = run_command("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
-                                               shell_quoted((root / "usr/share/man/man1/gor.1").string()) + " 2>&1");
+                                               shell_quoted((root / "usr/share/man/man1/gor.1.gz").string()) + " 2>&1");
         EXPECT_NE(manual.find("EXIT STATUS"), std::string::npos) << manual;
         EXPECT_EQ(manual.find("warning:"), std::string::npos) << manual;
     }

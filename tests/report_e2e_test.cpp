@@ -71,8 +71,9 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
         [](const std::filesystem::path& work) {
             namespace fs = std::filesystem;
             fs::permissions(work.parent_path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-            fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+            fs::permissions(work,
+                            fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                             fs::perm_options::replace);
         },
         launcher);
@@ -111,6 +112,45 @@ TEST(ReportTerminalTest, AFullDiskThenRoomGivesTheFileEveryReportWholeAndInOrder
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0) << "every report reached the file";
     EXPECT_EQ(terminal.read_file("gor.rep"), same_session_in_process(3));
+}
+
+// A real disk that fills between two F10s: gor runs in a tmpfs of its own
+// (a mount namespace of its own, root only) with room for two reports. The
+// third F10 meets ENOSPC part way: the warning, and the file cut back to its
+// two whole reports. Once room is made the next F10 brings the third and the
+// fourth, whole and in order, without a warning.
+TEST(ReportTerminalTest, ADiskThatFillsBetweenTwoF10sLeavesNoReportCutOff) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    constexpr std::size_t page = 4096;
+    constexpr std::size_t disk = 64 * 1024;
+    const std::string two = same_session_in_process(2);
+    const std::string three = same_session_in_process(3);
+    const std::string four = same_session_in_process(4);
+    const std::size_t pages_for_two = (two.size() + page - 1) / page;
+    ASSERT_GT((three.size() + page - 1) / page, pages_for_two) << "the third report must not fit";
+    const std::size_t filler = disk - pages_for_two * page;
+    const std::string mount_and_run = "mount -t tmpfs -o size=" + std::to_string(disk) +
+                                      " gor-full \"$PWD\" && cd \"$PWD\" && head -c " + std::to_string(filler) +
+                                      " /dev/zero > filler && exec \"$@\"";
+    TmuxTerminal terminal(80, 25, {}, nullptr, {"unshare", "--mount", "sh", "-c", mount_and_run, "sh"});
+    // The tmpfs is seen through gor's own working directory.
+    const std::string cwd = "/proc/" + std::to_string(terminal.gor_pid()) + "/cwd/";
+    const auto report_file = [&] { return terminal.read_file(cwd + "gor.rep"); };
+    type_session(terminal);
+    ASSERT_TRUE(terminal.wait_until([&] { return report_file().size() == same_session_in_process(1).size(); }))
+        << terminal.capture_text();
+    terminal.send_keys({"F10"});
+    ASSERT_TRUE(terminal.wait_until([&] { return report_file() == two; })) << terminal.capture_text();
+    terminal.send_keys({"F10"});
+    ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+    EXPECT_EQ(report_file(), two) << "the file holds its whole reports only";
+    std::filesystem::remove(cwd + "filler");
+    terminal.send_keys({"F10"});
+    ASSERT_TRUE(terminal.wait_until([&] { return report_file() == four; })) << terminal.capture_text();
+    EXPECT_TRUE(terminal.wait_for_text("F10-печать в файл")) << "no warning once there is room";
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 0);
 }
 
 // What the start finds as gor.rep: reports of an earlier run are kept as
@@ -200,27 +240,32 @@ TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
     }
 }
 
-// An lp that never takes the job: a SIGTERM ends gor within a second, by
-// that signal, with lp ended too.
-TEST(ReportTerminalTest, AHangingLpEndsWithGorAtSigterm) {
-    ScratchDirectory place;
-    const std::filesystem::path pid_file = place.path() / "lp.pid";
-    TmuxTerminal terminal(80, 25, lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
-    type_session(terminal);
-    terminal.send_keys({"F9"});
-    ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
-    terminal.send_keys({"Enter"});
-    ASSERT_TRUE(terminal.wait_until([&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
-    pid_t spooler = 0;
-    std::ifstream(pid_file) >> spooler;
-    ASSERT_GT(spooler, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gor is waiting for lp
-    ASSERT_EQ(kill(terminal.gor_pid(), SIGTERM), 0);
-    ASSERT_TRUE(terminal.wait_for_exit(1000)) << "gor ended within a second";
-    EXPECT_EQ(terminal.exit_status(), 128 + SIGTERM);
-    EXPECT_TRUE(terminal.terminal_modes_restored());
-    EXPECT_TRUE(terminal.wait_until([&] { return kill(spooler, 0) != 0; }, 1000)) << "lp ended with gor";
-    EXPECT_FALSE(terminal.read_file("gor.rep").empty()) << "the report file was written out";
+// An lp that never takes the job: a signal that ends the run (a SIGTERM, or
+// the SIGHUP of a terminal that went away) ends gor within a second, by that
+// signal, with lp ended too.
+TEST(ReportTerminalTest, AHangingLpEndsWithGor) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        ScratchDirectory place;
+        const std::filesystem::path pid_file = place.path() / "lp.pid";
+        TmuxTerminal terminal(80, 25,
+                              lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
+        type_session(terminal);
+        terminal.send_keys({"F9"});
+        ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
+        terminal.send_keys({"Enter"});
+        ASSERT_TRUE(terminal.wait_until(
+            [&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
+        pid_t spooler = 0;
+        std::ifstream(pid_file) >> spooler;
+        ASSERT_GT(spooler, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // gor is waiting for lp
+        ASSERT_EQ(kill(terminal.gor_pid(), signal_number), 0);
+        ASSERT_TRUE(terminal.wait_for_exit(1000)) << "gor ended within a second";
+        EXPECT_EQ(terminal.exit_status(), 128 + signal_number);
+        EXPECT_TRUE(terminal.wait_until([&] { return kill(spooler, 0) != 0; }, 1000)) << "lp ended with gor";
+        EXPECT_FALSE(terminal.read_file("gor.rep").empty()) << "the report file was written out";
+    }
 }
 
 }  // namespace

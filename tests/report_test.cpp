@@ -183,6 +183,7 @@ TEST_F(ReportTest, SummaryColumnsAndDateFormats) {
         std::string name_line;  // H20
         std::string date_line;  // H26
     };
+    // clang-format off
     const Case cases[] = {
         {"an empty name is 34 spaces; nothing entered prints as 0", "", 0, 0, 0, 0, 0,
          "       " + std::string(34, ' ') + " │             ├──┐",
@@ -197,6 +198,7 @@ TEST_F(ReportTest, SummaryColumnsAndDateFormats) {
          "       Ёж" + std::string(32, ' ') + " │  Пpозеpпина ├──┐",
          " День -5    Месяц 100     Год -999      Час 12345"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         SetUp();

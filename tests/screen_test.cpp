@@ -231,12 +231,14 @@ TEST_F(ScreenTest, SetPageProgramsTheCrtControllerRegister13Then12) {
         std::vector<std::pair<int, int>> writes;
         const char* guards;
     };
+    // clang-format off
     const Case cases[] = {
         {0x60, 0x20, 0, 0, {{0x3D4, 13}, {0x3D5, 0}, {0x3D4, 12}, {0x3D5, 0}}, "page 0 on a colour VGA"},
         {0x62, 0x20, 0, 0, {{0x3B4, 13}, {0x3B5, 0}, {0x3B4, 12}, {0x3B5, 0}}, "EGA driving a monochrome display"},
         {0x00, 0x30, 0, 0, {{0x3B4, 13}, {0x3B5, 0}, {0x3B4, 12}, {0x3B5, 0}}, "monochrome adapter"},
         {0x60, 0x20, 1, 4096, {{0x3D4, 13}, {0x3D5, 0x00}, {0x3D4, 12}, {0x3D5, 0x08}}, "page 1: 4096 bytes, 2048 cells"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         script_reset();
         mem_write_byte(bios_data_segment, bios_ega_information, c.ega_information);
@@ -262,7 +264,8 @@ TEST_F(ScreenTest, CursorShapeDecidesWhetherItIsSeen) {
         std::int16_t first, last;
         bool visible;
     };
-    for (const Case c : {Case{9, 0, false}, Case{7, 0, false}, Case{5, 7, true}, Case{6, 7, true}, Case{0x20, 7, false}}) {
+    for (const Case c :
+         {Case{9, 0, false}, Case{7, 0, false}, Case{5, 7, true}, Case{6, 7, true}, Case{0x20, 7, false}}) {
         vid_cursor_shape(c.first, c.last);
         EXPECT_EQ(pc_cursor().visible, c.visible) << c.first << "," << c.last;
         EXPECT_EQ(pc_cursor().first_line, c.first & 0xFF);
@@ -271,7 +274,8 @@ TEST_F(ScreenTest, CursorShapeDecidesWhetherItIsSeen) {
     vid_cursor(0, 3, 9 + 4);
     EXPECT_EQ(pc_cursor().row, 3);
     EXPECT_EQ(pc_cursor().column, 13);
-    EXPECT_EQ(mem_read_word(bios_data_segment, bios_cursor_positions), (3 << 8) | 13) << "the BIOS keeps the position of page 0";
+    EXPECT_EQ(mem_read_word(bios_data_segment, bios_cursor_positions), (3 << 8) | 13)
+        << "the BIOS keeps the position of page 0";
 }
 
 }  // namespace

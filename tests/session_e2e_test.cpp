@@ -109,4 +109,45 @@ TEST(SessionTest, AWholeHoroscopeAsAUserTypesIt) {
     EXPECT_EQ(terminal.read_file("gor.rep"), "") << "no report was asked for";
 }
 
+// Alt+N ends the edit of a refused day with 0 and its scan code 49, which is
+// "1": the day edited again must not take it for a typed one (45 became 15
+// and was accepted).
+TEST(SessionTest, TheAltKeyThatEndedARefusedDayIsNotTypedIntoIt) {
+    TmuxTerminal terminal(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
+    terminal.send_keys({"Enter", "Enter", "Enter"});
+    terminal.send_text("45");
+    terminal.send_keys({"M-n"});
+    ASSERT_TRUE(row_shows(terminal, 24, "В месяце не более 31 дня !")) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    terminal.send_text("0");  // typed over the first cell: 05
+    ASSERT_TRUE(row_shows(terminal, 10, "День:05")) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    // The birth-time planet of the day 5 alone (Jupiter), not of 15 (Venus).
+    ASSERT_TRUE(row_shows(terminal, 9, "│ Юпитеp     │")) << terminal.capture_text();
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit()) << terminal.capture_text();
+    EXPECT_EQ(terminal.exit_status(), 0);
+}
+
+// The pointer leaving the window and coming back nine rows lower is one
+// motion report of 144 mickeys, whose low byte reads -112: it must scroll a
+// planet's text down, not leave it upwards.
+TEST(SessionTest, APointerJumpScrollsTheWayItWent) {
+    TmuxTerminal terminal(80, 25);
+    ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
+    terminal.send_text("Иван");
+    terminal.send_keys({"Enter", "Up", "Right"});  // Uranus, in the first-name planet box
+    ASSERT_TRUE(row_shows(terminal, 13, text_line(uranus, 0))) << terminal.capture_text();
+    send_bytes(terminal, "\x1b[<35;40;5M");
+    send_bytes(terminal, "\x1b[<35;40;14M");
+    ASSERT_TRUE(row_shows(terminal, 13, text_line(uranus, 1))) << terminal.capture_text();
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_exit()) << terminal.capture_text();
+}
+
 }  // namespace

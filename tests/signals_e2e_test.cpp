@@ -108,6 +108,27 @@ TEST(SignalsEndTheRun, EachEndsItByItselfWithTheTerminalGivenBack) {
     }
 }
 
+TEST(SignalsEndTheRun, ACrashGivesTheTerminalBackAndIsACrashStill) {
+    std::vector<int> crashes = {SIGABRT};
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer its own handler reports these.
+    crashes.insert(crashes.end(), {SIGSEGV, SIGBUS, SIGILL, SIGFPE});
+#endif
+    for (const int signal_number : crashes) {
+        SCOPED_TRACE(strsignal(signal_number));
+        ScratchDirectory directory;
+        PtyProcess gor(directory.path(), 80, 25);
+        reach_form(gor, "Иван");
+        gor.clear_output();
+        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
+        const int status = gor.wait(2s);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status_text(status);
+        EXPECT_TRUE(gor.modes_restored()) << "the terminal left in gor's modes";
+        for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
+            EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent: " << sequence.substr(1);
+    }
+}
+
 TEST(SignalsEndTheRun, ATerminalThatStoppedReadingHoldsNoSignalOff) {
     for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
         SCOPED_TRACE(strsignal(signal_number));

@@ -29,13 +29,21 @@ const std::string title_marker = "Нажмите любую клавишу";
 ::testing::AssertionResult shows_golden(const TerminalScreen& screen, const GoldenScreen& golden) {
     if (screen.size() < 25) return ::testing::AssertionFailure() << "only " << screen.size() << " rows";
     for (int row = 0; row < 25; ++row) {
-        if (screen[row].size() < 80) return ::testing::AssertionFailure() << "row " << row << " is short";
         for (int column = 0; column < 80; ++column) {
+            // Where the terminal erases in the current colour (bce, st's entry),
+            // tmux's capture leaves erased cells at a row's end out: blanks only.
+            if (static_cast<std::size_t>(column) >= screen[row].size()) {
+                if (golden.characters[row][column] != " ")
+                    return ::testing::AssertionFailure() << "row " << row << " ends at " << column;
+                continue;
+            }
             const TerminalCell& cell = screen[row][column];
             const int attribute = golden.attributes[row][column];
             const int foreground = cga_to_xterm256(attribute & 15);
             const int background = cga_to_xterm256((attribute >> 4) & 7);
-            if (cell.text != golden.characters[row][column] || cell.foreground != foreground ||
+            // A blank erased rather than written shows no foreground: only its background counts.
+            const bool blank = cell.text == " ";
+            if (cell.text != golden.characters[row][column] || (!blank && cell.foreground != foreground) ||
                 cell.background != background)
                 return ::testing::AssertionFailure()
                        << "cell " << row << "," << column << ": \"" << cell.text << "\" " << cell.foreground << " on "
@@ -55,10 +63,24 @@ void expect_terminal_restored(TmuxTerminal& terminal) {
     EXPECT_EQ(terminal.capture_text().find("Ч И С Л О"), std::string::npos) << "the title is left on the screen";
 }
 
-TEST(TerminalTest, TitleScreenShowsItsCharactersAndColours) {
+// The terminal tests run under tmux's own TERM and under st's, whose keypad
+// sends other sequences until it is put in the mode its terminfo describes.
+class TerminalTest : public ::testing::TestWithParam<std::string> {
+protected:
+    std::vector<std::string> environment() const {
+        if (GetParam().empty()) return {};
+        return {"TERM=" + GetParam()};
+    }
+    void SetUp() override {
+        if (!GetParam().empty() && run_command("infocmp -1 '" + GetParam() + "' >/dev/null 2>&1 && echo yes") != "yes\n")
+            GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (Debian: ncurses-term)";
+    }
+};
+
+TEST_P(TerminalTest, TitleScreenShowsItsCharactersAndColours) {
     const GoldenScreen golden = read_golden("title.screen");
     for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{100, 30}}) {
-        TmuxTerminal terminal(columns, rows);
+        TmuxTerminal terminal(columns, rows, environment());
         ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
         const TerminalScreen screen = terminal.capture_screen();
         EXPECT_TRUE(shows_golden(screen, golden)) << columns << "x" << rows;
@@ -70,8 +92,8 @@ TEST(TerminalTest, TitleScreenShowsItsCharactersAndColours) {
     }
 }
 
-TEST(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
-    TmuxTerminal terminal(80, 25);
+TEST_P(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
+    TmuxTerminal terminal(80, 25, environment());
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
     EXPECT_EQ(terminal.display("#{mouse_any_flag}"), "1") << "mouse motion reporting on while running";
     EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep")) << "created before the title";
@@ -86,8 +108,8 @@ TEST(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
     EXPECT_EQ(terminal.read_file("gor.rep"), "");
 }
 
-TEST(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
-    TmuxTerminal terminal(80, 25);
+TEST_P(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
+    TmuxTerminal terminal(80, 25, environment());
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
     terminal.send_keys({"C-c"});
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << "Ctrl+C leaves the title like any key";
@@ -98,9 +120,9 @@ TEST(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
     EXPECT_EQ(terminal.exit_status(), 0) << "Ctrl+C is no signal";
 }
 
-TEST(TerminalTest, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
+TEST_P(TerminalTest, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
     for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
-        TmuxTerminal terminal(80, 25);
+        TmuxTerminal terminal(80, 25, environment());
         ASSERT_TRUE(terminal.wait_for_text(title_marker));
         ASSERT_EQ(kill(terminal.gor_pid(), signal_number), 0);
         ASSERT_TRUE(terminal.wait_for_exit()) << strsignal(signal_number);
@@ -110,8 +132,8 @@ TEST(TerminalTest, SignalsFromOutsideEndTheRunWithTheTerminalRestored) {
     }
 }
 
-TEST(TerminalTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) {
-    TmuxTerminal terminal(60, 20);
+TEST_P(TerminalTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) {
+    TmuxTerminal terminal(60, 20, environment());
     ASSERT_TRUE(terminal.wait_for_text("80x25")) << terminal.capture_text();
     EXPECT_EQ(terminal.capture_text().find(title_marker), std::string::npos);
     terminal.resize(80, 25);
@@ -119,8 +141,8 @@ TEST(TerminalTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) {
     EXPECT_TRUE(shows_golden(terminal.capture_screen(), read_golden("title.screen")));
 }
 
-TEST(TerminalTest, WaitingForAKeyCostsNoCpu) {
-    TmuxTerminal terminal(80, 25);
+TEST_P(TerminalTest, WaitingForAKeyCostsNoCpu) {
+    TmuxTerminal terminal(80, 25, environment());
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
     const std::string stat_path = "/proc/" + std::to_string(terminal.gor_pid()) + "/stat";
     auto cpu_ticks = [&] {
@@ -136,8 +158,8 @@ TEST(TerminalTest, WaitingForAKeyCostsNoCpu) {
     EXPECT_LE(cpu_ticks() - before, 2) << "the program spins while it waits";
 }
 
-TEST(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
-    TmuxTerminal terminal(80, 25, {}, [](const std::filesystem::path& work) {
+TEST_P(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
+    TmuxTerminal terminal(80, 25, environment(), [](const std::filesystem::path& work) {
         std::filesystem::create_directory(work / "gor.rep");
     });
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << "the program runs all the same";
@@ -148,7 +170,7 @@ TEST(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
     EXPECT_EQ(terminal.exit_status(), 255);
 }
 
-TEST(TerminalTest, ATerminalThatGoesAwayEndsTheRunAtOnce) {
+TEST(TerminalOnAPty, ATerminalThatGoesAwayEndsTheRunAtOnce) {
     ScratchDirectory directory;
     PtyProcess gor(directory.path(), 80, 25);
     ASSERT_TRUE(gor.read_until("Нажмите", std::chrono::seconds(5))) << gor.output();
@@ -159,9 +181,40 @@ TEST(TerminalTest, ATerminalThatGoesAwayEndsTheRunAtOnce) {
     EXPECT_TRUE(std::filesystem::exists(directory.path() / "gor.rep"));
 }
 
-TEST(TerminalTest, StandardInputThatIsNoTerminalIsRefused) {
+// The message of a terminal too small fits its width: the words wrapped,
+// none lost, no line longer than the terminal is wide.
+TEST(TerminalOnAPty, TheTooSmallMessageFitsEveryWidth) {
+    auto characters = [](const std::string& utf8) {
+        std::size_t count = 0;
+        for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    };
+    for (const int width : {79, 60, 59, 40, 24, 12}) {
+        SCOPED_TRACE(std::to_string(width) + " columns");
+        ScratchDirectory directory;
+        PtyProcess gor(directory.path(), width, 20);
+        ASSERT_TRUE(gor.read_until("x20)", std::chrono::seconds(5))) << gor.output();
+        gor.read_until_quiet(std::chrono::milliseconds(100), std::chrono::seconds(5));
+        const std::vector<std::string> screen = screen_after(gor.output(), width, 20);
+        std::string words;
+        for (const std::string& row : screen) {
+            EXPECT_LE(characters(row), static_cast<std::size_t>(width)) << row;
+            if (!row.empty()) words += (words.empty() ? "" : " ") + row;
+        }
+        const std::string size = std::to_string(width) + "x20";
+        EXPECT_EQ(words, "gor: окно терминала мало, нужно не менее 80x25 (сейчас " + size +
+                             ") gor: the terminal is too small, it needs 80x25 (now " + size + ")");
+    }
+}
+
+TEST(TerminalOnAPty, StandardInputThatIsNoTerminalIsRefused) {
     const std::string output = run_command(std::string("'") + GOR_BINARY + "' </dev/null 2>&1; echo status=$?");
     EXPECT_EQ(output, "gor: standard input is not a terminal\nstatus=1\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, ::testing::Values(std::string(), std::string("st-256color")),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.empty() ? std::string("tmux_256color") : std::string("st_256color");
+                         });
 
 }  // namespace

@@ -181,13 +181,63 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm-16color",  16,  "bright colours as the terminal's own bright ones, never bold"},
     TerminalKind{"xterm",          8,   "eight colours: the bright foregrounds as bold"},
     TerminalKind{"linux",          8,   "the Linux console: eight colours, bright as bold, no 256 colours"},
-    TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"}),
+    TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"},
+    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"}),
     [](const ::testing::TestParamInfo<TerminalKind>& info) {
         std::string name = info.param.term;
         for (char& c : name) if (c == '-') c = '_';
         return name;
     });
 // clang-format on
+
+// ---- st: the keypad in the mode terminfo says ---------------------------------
+
+// st sends other sequences for Del and Ctrl+End with its keypad in normal
+// mode (CSI P, CSI J) than in application mode (CSI 3 ~, CSI 1;5F), the mode
+// its terminfo entry describes: gor puts the keypad in that mode (smkx) and
+// back at the end (rmkx), and a date field gets the keys st then sends.
+TEST(StTerminal, TheKeypadInApplicationModeGivesDelAndCtrlEndInADateField) {
+    if (!terminfo_has("st-256color")) GTEST_SKIP() << "no terminfo entry for st-256color (Debian: ncurses-term)";
+    ScratchDirectory directory;
+    PtyProcess gor(directory.path(), 80, 25, {"TERM=st-256color"});
+    ASSERT_TRUE(gor.read_until(title_marker, 5s)) << gor.output();
+    EXPECT_NE(gor.output().find("\x1b[?1h\x1b="), std::string::npos) << "st's smkx not sent";
+    gor.write("\r");
+    ASSERT_TRUE(gor.read_until(form_marker, 5s));
+    gor.write("\r\r\r");  // through the three names to the day
+    gor.read_until_quiet(100ms, 5s);
+    gor.write("12");
+    gor.read_until_quiet(100ms, 5s);
+    for (const char* key : {"\x1b[1~", "\x1b[3~", "\x1b[1;5F"}) {  // Home, Del, Ctrl+End as st sends them now
+        gor.write(key);
+        gor.read_until_quiet(100ms, 5s);
+    }
+    gor.write("7");
+    gor.read_until_quiet(150ms, 5s);
+
+    script_reset(true);
+    for (int i = 0; i < 4; ++i) script_key(13);
+    script_text("12");
+    script_extended(71);
+    script_extended(83);
+    script_extended(117, true);
+    script_text("7");
+    run_until_script_ends();
+    std::vector<std::string> expected;
+    std::istringstream rows(screen_text());
+    for (std::string row; std::getline(rows, row);) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        expected.push_back(row);
+    }
+    const std::vector<std::string> shown = screen_after(gor.output(), 80, 25);
+    EXPECT_EQ(shown, expected);
+
+    gor.clear_output();
+    gor.write("\x1b");
+    const int status = gor.wait(5s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_NE(gor.output().find("\x1b[?1l\x1b>"), std::string::npos) << "st's rmkx not sent at the end";
+}
 
 // ---- GNU screen --------------------------------------------------------------
 
@@ -226,6 +276,26 @@ TEST_P(GnuScreen, ShowsTheScreenReadsTheKeysAndEndsAtTheFirstEsc) {
     EXPECT_TRUE(terminal.wait_for_exit(3000)) << "one Esc did not end gor under screen\n" << terminal.capture_text();
 }
 
+// GNU screen as Debian configures it has no alternate screen: leaving it does
+// nothing there, and only a clear at the end keeps the last form from
+// staying above the shell's prompt.
+TEST(GnuScreenWithoutAlternateScreen, LeavesNoFormBehind) {
+    if (run_command("command -v screen").empty()) GTEST_SKIP() << "GNU screen is not installed (Debian: screen)";
+    ScratchDirectory scratch;
+    const std::filesystem::path rc = scratch.path() / "screenrc";
+    std::ofstream(rc) << "startup_message off\nautodetach off\naltscreen off\n";
+    TmuxTerminal terminal(80, 25, {"SCREENDIR=" + (scratch.path() / "sockets").string(), "LC_ALL=C.UTF-8"}, nullptr,
+                          {"screen", "-U", "-q", "-c", rc.string(), "sh", "-c", "\"$0\"; echo gor-ended; exec sleep 100000"});
+    ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+    terminal.send_keys({"Enter"});
+    ASSERT_TRUE(terminal.wait_for_text(form_marker)) << terminal.capture_text();
+    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_text("gor-ended")) << terminal.capture_text();
+    const std::string screen = terminal.capture_text();
+    EXPECT_EQ(screen.find("Ч И С Л О"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Планета"), std::string::npos) << screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, GnuScreen,
                          ::testing::Values(ScreenWindow{"utf8", "C.UTF-8"}, ScreenWindow{"koi8-r", "ru_RU.KOI8-R"}),
                          [](const ::testing::TestParamInfo<ScreenWindow>& info) {
@@ -259,7 +329,7 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     PtyProcess gor(directory.path(), 60, 20,
                    {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale});
 
-    // The message of a terminal too small: ncursesw writes it in the locale's set.
+    // The message of a terminal too small, in the locale's set too.
     ASSERT_TRUE(gor.read_until(in_charset("окно терминала мало"), 5s)) << gor.output();
     gor.resize(80, 25);
     ASSERT_TRUE(gor.read_until(in_charset(title_marker), 5s)) << "title in " << row.charset << "\n" << gor.output();

@@ -24,6 +24,13 @@ const std::string long_paragraph =
     "и восприимчивость вызывают уважение даже у соперников. Кто-нибудь скажет, что это "
     "гордыня, но северо-западный ветер переменчив, и достопримечательности остаются.";
 
+// A paragraph of four lines that its best setting fills better than first
+// fit does, and that cannot take a line more or less.
+const std::string teacher_paragraph =
+        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
+        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
+        "разговор, и даже самые ленивые ждали их с нетерпением.";
+
 class TextSetterTest : public ::testing::Test {
 protected:
     text_setter::SetText set(const std::string& source, const text_setter::SetOptions& options = {}) {
@@ -265,13 +272,9 @@ TEST_F(TextSetterTest, WidensTheGapAfterAOneLetterWordOnlyWhenNoOtherCan) {
 // Choosing the breaks of the whole paragraph fills more lines exactly than
 // first fit does, with the same number of lines and no rule broken by either.
 TEST_F(TextSetterTest, TotalFitDoublesFewerGapsThanFirstFit) {
-    const std::string paragraph =
-        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
-        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
-        "разговор, и даже самые ленивые ждали их с нетерпением.";
-    const auto first_fit = set(paragraph, {text_setter::Fit::first_fit, -1});
+    const auto first_fit = set(teacher_paragraph, {text_setter::Fit::first_fit, -1});
     ASSERT_TRUE(errors.empty()) << all_errors();
-    const auto total = set(paragraph);
+    const auto total = set(teacher_paragraph);
     ASSERT_TRUE(errors.empty()) << all_errors();
     ASSERT_EQ(total.lines.size(), first_fit.lines.size());
     EXPECT_LT(lines_with_doubled_gaps(total), lines_with_doubled_gaps(first_fit));
@@ -289,11 +292,7 @@ TEST_F(TextSetterTest, SetsParagraphsLooserToReachTheWantedLines) {
         "ждут начатые вещи, а за окном светлеет сад. Он не спешит: сначала точит инструмент, потом долго "
         "смотрит на заготовку и только тогда берется за работу. Соседи говорят, что у него золотые руки, "
         "но сам он считает, что дело не в руках, а в терпении.";
-    const std::string fixed =
-        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
-        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
-        "разговор, и даже самые ленивые ждали их с нетерпением.";
-    const std::string text = loose + "\n\n" + fixed + "\n";
+    const std::string text = loose + "\n\n" + teacher_paragraph + "\n";
     const auto best = set(text);
     ASSERT_TRUE(errors.empty()) << all_errors();
     ASSERT_EQ(best.paragraphs.size(), 2u);

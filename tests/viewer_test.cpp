@@ -40,8 +40,12 @@ struct Key {
     bool extended;
     std::uint8_t code;
 };
-Key chr(std::uint8_t code) { return {false, code}; }
-Key ext(std::uint8_t scan) { return {true, scan}; }
+Key chr(std::uint8_t code) {
+    return {false, code};
+}
+Key ext(std::uint8_t scan) {
+    return {true, scan};
+}
 
 std::vector<Key> repeat(Key key, int times) {
     return std::vector<Key>(static_cast<std::size_t>(times), key);
@@ -109,8 +113,8 @@ protected:
             if (cell_character(row, 4) != canary && cell_character(row, 4) != ' ')
                 return ::testing::AssertionFailure() << "the margin of row " << row << " was written";
             if (row_bytes(row, 5, 71) != line)
-                return ::testing::AssertionFailure()
-                       << "row " << row << " is not line " << offset + i << ":\n" << screen_row_text(row);
+                return ::testing::AssertionFailure() << "row " << row << " is not line " << offset + i << ":\n"
+                                                     << screen_row_text(row);
         } else if (row_bytes(row, 4, 72) != std::string(72, ' ')) {
             return ::testing::AssertionFailure() << "row " << row << " is not blank:\n" << screen_row_text(row);
         }
@@ -121,8 +125,7 @@ protected:
 TEST_F(ViewerTest, OpensAtTheTitleWithTheHint) {
     EXPECT_EQ(view(vulcan, {chr(esc)}), esc);
     EXPECT_TRUE(window_shows(vulcan, 0));
-    EXPECT_EQ(row_bytes(24, 8, 66),
-              cp866_bytes(" Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл "));
+    EXPECT_EQ(row_bytes(24, 8, 66), cp866_bytes(" Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл "));
     for (int column = 0; column < 80; ++column) EXPECT_EQ(cell_attribute(24, column), status_attribute) << column;
 }
 
@@ -134,6 +137,7 @@ TEST_F(ViewerTest, ScrollingRules) {
         std::uint8_t result;
         int offset;  // what the window shows at the end
     };
+    // clang-format off
     const Case cases[] = {
         {"PgDn moves ten lines; the rows past the end are blanked", vulcan, {ext(page_down), chr(esc)}, esc, 10},
         {"PgDn that would pass the last line moves partly", vulcan,
@@ -161,6 +165,7 @@ TEST_F(ViewerTest, ScrollingRules) {
         {"F9/F10 scan codes confused with keys the viewer leaves on", moon,
          {ext(down), ext(74), ext(76), ext(79), ext(71), chr(esc)}, esc, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         SetUp();

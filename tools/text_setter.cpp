@@ -1,10 +1,12 @@
 // The text setter: reading paragraphs, Russian hyphenation, and setting the
 // paragraphs flush to both edges of the catalogue's 71 columns.
 //
-// The line breaks of a paragraph are chosen together (a shortest path over
-// every place a line may end), so that the doubled spaces spread evenly and
-// hyphens stay rare; a place is a word end, a point inside a word that the
-// hyphenation patterns allow, or the hyphen of a compound word.
+// The line breaks of a paragraph are chosen together: a shortest path over
+// every place a line may end (a word end, a point inside a word that the
+// hyphenation patterns allow, or the hyphen of a compound word), kept apart
+// for every number of lines, so that a text can be given its exact count.
+// A path is priced first by the rules it breaks, then by its cost: lines with
+// doubled gaps, lines with most of their gaps doubled, hyphens.
 
 #include "tools/text_setter.h"
 

@@ -108,7 +108,11 @@ void print_report(const text_setter::SetText& set, std::size_t faults) {
             std::cout << ", breaks a rule\n";
         else
             std::cout << " (can take " << paragraph.fewest_lines << ".." << paragraph.most_lines << ", best "
-                      << paragraph.best_lines << ")\n";
+                      << paragraph.best_lines << ")"
+                      << (paragraph.lines > paragraph.best_lines   ? ", set looser for the text's count"
+                          : paragraph.lines < paragraph.best_lines ? ", set tighter for the text's count"
+                                                                   : "")
+                      << "\n";
     }
     std::cout << "doubled gaps: " << figures.doubled.size() << " of " << figures.justified << " justified lines"
               << line_list(figures.doubled) << "\n";

@@ -83,7 +83,9 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto);
 // line; the warning is seen once the program waits for a key with it there.
 // A print answered with Esc ends the program at once, and the end clears
 // the screen: main.cpp then says it after the end.
-bool dos_print_failure_unseen();
+// Why the failed report was not printed, as the end of a sentence, or null
+// when no failure waits to be told.
+const char* dos_print_failure_unseen();
 // Called by the console each time the program waits for a key.
 void dos_print_failure_seen();
 

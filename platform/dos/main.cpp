@@ -7,8 +7,6 @@
 // - a monochrome display cannot show the colour text screen the program
 //   writes into (B800h): it is refused with a line, as the start-up code
 //   refuses a processor, before anything is touched;
-// - the reports of the previous run are kept: a GOR.REP that holds anything
-//   becomes GOR.BAK (an older GOR.BAK goes) before the system empties it;
 // - the system's end leaves the cursor shape 7,0, which hides the cursor on
 //   an EGA or a VGA: the shape found at the start is given back, so that the
 //   DOS prompt has its cursor;
@@ -26,9 +24,6 @@ constexpr std::uint16_t bios_video_mode = 0x0049;
 constexpr std::uint8_t monochrome_text_mode = 7;
 constexpr std::uint8_t equipment_monochrome = 3;  // bits 5-4 of the equipment word
 
-constexpr char report_name[] = "GOR.REP";
-constexpr char backup_name[] = "GOR.BAK";
-
 void say(const char* line) {
     std::uint16_t length = 0;
     while (line[length] != 0) ++length;
@@ -38,18 +33,6 @@ void say(const char* line) {
 bool monochrome_display() {
     if (mem_read_byte(bios_data_segment, bios_video_mode) == monochrome_text_mode) return true;
     return ((mem_read_byte(bios_data_segment, bios_equipment_word) >> 4) & 3) == equipment_monochrome;
-}
-
-// True unless a GOR.REP with something in it could not be made GOR.BAK.
-bool keep_previous_reports() {
-    const int handle = dos_open_for_reading(report_name);
-    if (handle < 0) return true;  // no report file yet
-    char first = 0;
-    const int read = dos_read(static_cast<std::uint16_t>(handle), &first, 1);
-    dos_close(static_cast<std::uint16_t>(handle));
-    if (read <= 0) return true;  // empty: nothing to keep
-    dos_delete(backup_name);
-    return dos_rename(report_name, backup_name);
 }
 
 struct CursorShape {
@@ -72,13 +55,13 @@ extern "C" int dos_main() {
         say("This program needs a colour text display.\r\n");
         return 1;
     }
-    if (!keep_previous_reports()) {
-        say("GOR.REP could not be kept as GOR.BAK; it is left as it is.\r\n");
-        return 1;
-    }
     const CursorShape found = cursor_shape_now();
     const int status = run_program() & 0xFF;
     bios_set_cursor_type(found.first_line, found.last_line);
-    if (dos_print_failure_unseen()) say("The last report was not printed: there is no printer, or it is not ready.\r\n");
+    if (const char* why = dos_print_failure_unseen()) {
+        say("The last report was not printed: ");
+        say(why);
+        say(".\r\n");
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 // DOS streams: the report file through DOS handles, in text mode (each LF
-// written goes out as CR LF) with a buffer of its own; the printer as DOS
+// written goes out as CR LF) with a buffer of its own, its previous contents
+// kept as .BAK before it is emptied; the printer as DOS
 // handle 4, the standard printer device, open for the whole run, where it
 // leads to a printer (IOCTL says what it is); the formatted print of the
 // conversions the system uses; and the formatted scans of a text.
@@ -229,23 +230,60 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto) {
 
 namespace {
 
-bool print_failure_unseen = false;
+const char* print_failure_unseen = nullptr;
+
+constexpr char no_printer[] = "there is no printer";
+constexpr char printer_refused[] = "the printer did not take it (not ready, or no paper)";
 
 }  // namespace
 
-bool dos_print_failure_unseen() {
+const char* dos_print_failure_unseen() {
     return print_failure_unseen;
 }
 
 void dos_print_failure_seen() {
-    print_failure_unseen = false;
+    print_failure_unseen = nullptr;
 }
 
 // ---- Streams ---------------------------------------------------------------
 
+namespace {
+
+// The previous contents of a file about to be created or emptied, kept under
+// the name with the extension .BAK (an older one goes): only a file with
+// something in it. False when there is something to keep and it could not
+// be kept.
+bool keep_previous(const char* name) {
+    const int handle = dos_open_for_reading(name);
+    if (handle < 0) return true;  // nothing there
+    char first = 0;
+    const int read = dos_read(static_cast<std::uint16_t>(handle), &first, 1);
+    dos_close(static_cast<std::uint16_t>(handle));
+    if (read <= 0) return true;  // empty: nothing to keep
+    char backup[80];
+    std::size_t stem = 0;
+    std::size_t dot = 0;
+    for (; name[stem] != 0; ++stem) {
+        if (name[stem] == '.') dot = stem;
+        if (name[stem] == '\\' || name[stem] == ':') dot = 0;
+    }
+    if (dot != 0) stem = dot;
+    if (stem + 5 > sizeof backup) return false;
+    for (std::size_t i = 0; i < stem; ++i) backup[i] = name[i];
+    const char extension[] = ".BAK";
+    for (std::size_t i = 0; i < sizeof extension; ++i) backup[stem + i] = extension[i];
+    dos_delete(backup);
+    return dos_rename(name, backup);
+}
+
+}  // namespace
+
+// A file whose previous contents could not be kept is left as it is: no
+// stream, so that nothing is lost.
 Stream* stream_create(const char* name) {
     for (Stream& stream : files) {
         if (stream.open) continue;
+        if (!keep_previous(name)) return nullptr;
         const int handle = dos_create(name);
         if (handle < 0) return nullptr;
         stream = Stream{};
@@ -279,7 +317,7 @@ bool printer_connected() {
 // warns.
 Stream* stream_printer() {
     if (!printer_connected()) {
-        print_failure_unseen = true;
+        print_failure_unseen = no_printer;
         return nullptr;
     }
     printer.handle = dos_printer_handle;
@@ -306,7 +344,7 @@ int stream_flush(Stream* stream) {
     const bool delivered = flush_buffer(*stream);
     if (stream->device) {
         stream->failed = false;
-        print_failure_unseen = !delivered;
+        print_failure_unseen = delivered ? nullptr : printer_refused;
     }
     return delivered ? 0 : -1;
 }
@@ -325,14 +363,6 @@ int stream_close(Stream* stream) {
 
 namespace {
 
-bool is_scan_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Powers of ten 10^1, 10^2, 10^4 ... 10^4096, for scaling by binary powers.
 constexpr int power_steps = 13;
 
@@ -346,62 +376,17 @@ long double power_of_ten(int exponent) {
 
 }  // namespace
 
-// " %d" into a 16-bit int: the value wraps as a 16-bit store would.
-bool scan_integer(const char* text, std::int16_t& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (!is_digit(*text)) return false;
-    std::uint16_t magnitude = 0;
-    for (; is_digit(*text); ++text) magnitude = static_cast<std::uint16_t>(magnitude * 10 + (*text - '0'));
-    value = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0 - magnitude) : magnitude);
-    return true;
-}
-
-// " %f": optional sign, digits with an optional point and fraction, an
-// optional exponent; no "inf", "nan" or hexadecimal forms. The first 18
-// significant digits are taken exactly (they fit a 64-bit integer) and
-// scaled by the power of ten on the FPU's 64-bit mantissa, which is exact up
-// to 10^27, then rounded once to a float.
+// " %f": the number as scan_real_text reads it (platform/scan.h), its first
+// 18 significant digits taken exactly and scaled by the power of ten on the
+// FPU's 64-bit mantissa, which is exact up to 10^27, then rounded once to a
+// float. Linux hands the same text to its C library's strtof; there is no C
+// library here.
 bool scan_real(const char* text, float& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    long exponent = 0;  // of ten, applied to the mantissa
-    bool digits = false;
-    bool fraction = false;
-    for (;; ++text) {
-        if (*text == '.' && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (!is_digit(*text)) break;
-        digits = true;
-        if (significant < 18) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*text - '0');
-            if (mantissa != 0) ++significant;
-            if (fraction) --exponent;
-        } else if (!fraction) {
-            ++exponent;
-        }
-    }
-    if (!digits) return false;
-    if (*text == 'e' || *text == 'E') {
-        const char* at = text + 1;
-        bool exponent_negative = false;
-        if (*at == '+' || *at == '-') exponent_negative = *at++ == '-';
-        long written = 0;
-        for (; is_digit(*at); ++at)
-            if (written < 100000) written = written * 10 + (*at - '0');
-        exponent += exponent_negative ? -written : written;
-    }
-    if (exponent > 5000) exponent = 5000;
-    if (exponent < -5000) exponent = -5000;
-    long double result = static_cast<long double>(static_cast<std::int64_t>(mantissa));
-    if (exponent > 0) result *= power_of_ten(static_cast<int>(exponent));
-    if (exponent < 0) result /= power_of_ten(static_cast<int>(-exponent));
-    value = static_cast<float>(negative ? -result : result);
+    const ScannedReal real = scan_real_text(text);
+    if (!real.found) return false;
+    long double result = static_cast<long double>(static_cast<std::int64_t>(real.mantissa));
+    if (real.exponent > 0) result *= power_of_ten(static_cast<int>(real.exponent));
+    if (real.exponent < 0) result /= power_of_ten(static_cast<int>(-real.exponent));
+    value = static_cast<float>(real.negative ? -result : result);
     return true;
 }

@@ -101,7 +101,7 @@ bool pc_push_back_pending() {
 
 void emulated_set_ctrl_flag(bool ctrl) {
     std::uint8_t flags = mem_read_byte(bios_data_segment, bios_keyboard_flags);
-    flags = static_cast<std::uint8_t>(ctrl ? (flags | 0x04) : (flags & ~0x04));
+    flags = static_cast<std::uint8_t>(ctrl ? (flags | bios_keyboard_ctrl_held) : (flags & ~bios_keyboard_ctrl_held));
     mem_write_byte(bios_data_segment, bios_keyboard_flags, flags);
 }
 

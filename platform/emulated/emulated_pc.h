@@ -15,7 +15,6 @@
 void pc_power_on();
 
 // ---- CRT controller and cursor ---------------------------------------------
-std::uint8_t pc_crtc_register(std::uint8_t index);
 // The displayed part of video memory: the CRT controller's start address
 // (registers 12 and 13), in cells from B800:0000.
 std::uint16_t pc_display_start_cells();
@@ -35,8 +34,8 @@ void pc_port_log_clear();
 struct PcCursor {
     std::uint8_t first_line = 0;
     std::uint8_t last_line = 0;
-    bool visible = false;   // what the shape shows on a VGA
-    std::int16_t row = 0;   // on the displayed page
+    bool visible = false;  // what the shape shows on a VGA
+    std::int16_t row = 0;  // on the displayed page
     std::int16_t column = 0;
 };
 PcCursor pc_cursor();

@@ -25,8 +25,7 @@ inline void mem_write_byte(std::uint16_t segment, std::uint16_t offset, std::uin
 // Words are little-endian; the high byte's offset wraps within the segment.
 inline std::uint16_t mem_read_word(std::uint16_t segment, std::uint16_t offset) {
     const std::uint16_t high_offset = static_cast<std::uint16_t>(offset + 1);
-    return static_cast<std::uint16_t>(mem_read_byte(segment, offset) |
-                                      (mem_read_byte(segment, high_offset) << 8));
+    return static_cast<std::uint16_t>(mem_read_byte(segment, offset) | (mem_read_byte(segment, high_offset) << 8));
 }
 
 inline void mem_write_word(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {

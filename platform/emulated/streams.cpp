@@ -8,9 +8,10 @@
 // (the link itself, never what it points to), is renamed to the same name
 // with the extension .bak, replacing an older one; when that rename fails,
 // the file is left as it is and no stream is given, so that nothing is lost.
-// The name is then opened without following a symbolic link and without
-// waiting (a FIFO nobody reads would block); anything but a regular file (a
-// FIFO, a socket, a device) is no report file: no stream is given.
+// The name is then opened without following a symbolic link, without
+// waiting (a FIFO nobody reads would block) and without truncating (what is
+// opened is new or empty); anything but a regular file (a FIFO, a socket, a
+// device) is no report file: no stream is given.
 //
 // The file's buffer is the stream's promise that what was printed reaches
 // the file whole and in order. A flush (the report's end) writes the buffer
@@ -123,13 +124,11 @@ bool write_waiting_reports(Stream& stream) {
     return true;
 }
 
-// Room for one more byte of the report being made: first by writing the
-// reports that wait, then by writing out what there is of this one.
+// Room for one more byte of the report being made: by writing the reports
+// that wait, or else, when the buffer holds this report alone, by writing
+// out what there is of it.
 bool make_room(Stream& stream) {
-    if (stream.report_start > 0) {
-        if (write_waiting_reports(stream) && stream.buffered < sizeof stream.buffer) return true;
-        if (stream.report_start > 0) return false;  // the file takes nothing: no room
-    }
+    if (stream.report_start > 0) return write_waiting_reports(stream);
     if (!write_at(stream.fd, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
         cut_back(stream);
         return false;
@@ -253,22 +252,32 @@ void emulated_print_failure_seen() {
 }
 
 Stream* stream_create(const char* name) {
-    for (Stream& stream : streams) {
-        if (stream.open) continue;
+    Stream* free_slot = nullptr;
+    for (Stream& stream : streams)
+        if (!stream.open && free_slot == nullptr) free_slot = &stream;
+    if (free_slot == nullptr) return nullptr;
+    // The file is never truncated: what is opened is new or empty, or it is
+    // kept first. A file that came back with something in it between the
+    // two (another program) is kept in its turn.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         if (!keep_previous(name)) return nullptr;
-        const int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        const int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return nullptr;
         struct stat opened = {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
             return nullptr;
         }
+        if (opened.st_size != 0) {
+            ::close(fd);
+            continue;
+        }
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        stream = Stream{};
-        stream.fd = fd;
-        stream.open = true;
-        return &stream;
+        *free_slot = Stream{};
+        free_slot->fd = fd;
+        free_slot->open = true;
+        return free_slot;
     }
     return nullptr;
 }
@@ -328,57 +337,16 @@ void pc_streams_flush_all() {
         if (stream.open) end_report(stream);
 }
 
-namespace {
-
-bool is_scan_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-// " %d" into a 16-bit int: the value wraps as a 16-bit store would.
-bool scan_integer(const char* text, std::int16_t& value) {
-    while (is_scan_space(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (!is_digit(*text)) return false;
-    std::uint32_t magnitude = 0;
-    for (; is_digit(*text); ++text) magnitude = (magnitude * 10 + static_cast<std::uint32_t>(*text - '0')) & 0xFFFF;
-    value = static_cast<std::int16_t>(negative ? (0x10000 - magnitude) & 0xFFFF : magnitude);
-    return true;
-}
-
-// " %f": optional sign, digits with an optional point and fraction, an
-// optional exponent; no "inf", "nan" or hexadecimal forms, and always the
-// point as decimal separator, whatever the locale.
+// " %f": the number as scan_real_text reads it (platform/scan.h), converted
+// by the C library's strtof in the C locale, which rounds it correctly.
+// GOR.EXE, with no C library, scales the digits on its FPU instead.
 bool scan_real(const char* text, float& value) {
-    while (is_scan_space(*text)) ++text;
-    const char* start = text;
-    const char* end = text;
-    if (*end == '+' || *end == '-') ++end;
-    bool digits = false;
-    while (is_digit(*end)) ++end, digits = true;
-    if (*end == '.') {
-        ++end;
-        while (is_digit(*end)) ++end, digits = true;
-    }
-    if (!digits) return false;
-    if (*end == 'e' || *end == 'E') {
-        const char* exponent = end + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (is_digit(*exponent)) {
-            while (is_digit(*exponent)) ++exponent;
-            end = exponent;
-        }
-    }
+    const ScannedReal real = scan_real_text(text);
+    if (!real.found) return false;
     char number[64];
-    std::size_t length = static_cast<std::size_t>(end - start);
+    std::size_t length = static_cast<std::size_t>(real.end - real.start);
     if (length >= sizeof number) length = sizeof number - 1;
-    for (std::size_t i = 0; i < length; ++i) number[i] = start[i];
+    for (std::size_t i = 0; i < length; ++i) number[i] = real.start[i];
     number[length] = 0;
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     value = strtof_l(number, nullptr, c_locale);

@@ -29,8 +29,8 @@ void update_cursor_location() {
     const std::uint8_t page = emulated_active_page();
     const std::uint16_t position = emulated_cursor_position_word(page);
     const std::uint16_t page_start_cells = static_cast<std::uint16_t>(page * 2048);
-    const std::uint16_t location = static_cast<std::uint16_t>(
-        page_start_cells + (position >> 8) * pc_screen_columns() + (position & 0xFF));
+    const std::uint16_t location =
+        static_cast<std::uint16_t>(page_start_cells + (position >> 8) * pc_screen_columns() + (position & 0xFF));
     crtc.registers[crtc_cursor_location_high] = static_cast<std::uint8_t>(location >> 8);
     crtc.registers[crtc_cursor_location_low] = static_cast<std::uint8_t>(location & 0xFF);
 }
@@ -72,10 +72,6 @@ std::size_t pc_port_log(PcPortWrite* writes, std::size_t capacity) {
 
 void pc_port_log_clear() {
     port_log_count = 0;
-}
-
-std::uint8_t pc_crtc_register(std::uint8_t index) {
-    return index < crtc_register_count ? crtc.registers[index] : 0;
 }
 
 std::uint16_t pc_display_start_cells() {

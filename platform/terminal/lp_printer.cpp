@@ -93,34 +93,30 @@ bool wait_for_exit(int& status, long deadline_ms) {
     }
 }
 
-// Ends an lp that is given up on: asked first, then killed, and reaped.
-void end_spooler() {
+// Waits up to limit_ms for lp to exit, and reaps it. True when it did.
+bool reaped_within(long limit_ms) {
     int status = 0;
-    if (reaped(status)) return;
+    const long start = now_ms();
+    for (;;) {
+        if (reaped(status)) return true;
+        const long left = limit_ms - (now_ms() - start);
+        if (left <= 0) return false;
+        struct pollfd exited = {job.exited, POLLIN, 0};
+        poll(&exited, job.exited >= 0 ? 1 : 0, job.exited >= 0 ? static_cast<int>(left) : 10);
+    }
+}
+
+// Ends an lp that is given up on: asked first, then killed, and reaped. When
+// gor itself is ending, it does not ask for long.
+void end_spooler() {
+    const bool hurry = signals_ending();
+    if (reaped_within(0)) return;
     ::kill(job.spooler, SIGTERM);
-    struct pollfd none = {-1, 0, 0};
-    const long asked = now_ms();
-    while (!reaped(status) && now_ms() - asked < term_grace_ms) {
-        if (job.exited >= 0) {
-            struct pollfd exited = {job.exited, POLLIN, 0};
-            poll(&exited, 1, static_cast<int>(term_grace_ms));
-        } else {
-            poll(&none, 0, 10);
-        }
-    }
-    if (reaped(status)) return;
+    if (reaped_within(hurry ? term_grace_ms / 4 : term_grace_ms)) return;
     ::kill(job.spooler, SIGKILL);
-    // SIGKILL cannot be refused; the kernel reaps it in no time, unless lp
-    // is stuck inside the kernel, where nothing waits for it any longer.
-    const long killed = now_ms();
-    while (!reaped(status) && now_ms() - killed < 1000) {
-        if (job.exited >= 0) {
-            struct pollfd exited = {job.exited, POLLIN, 0};
-            poll(&exited, 1, 1000);
-        } else {
-            poll(&none, 0, 10);
-        }
-    }
+    // SIGKILL cannot be refused; the kernel reaps lp in no time, unless it is
+    // stuck inside the kernel, where nothing waits for it any longer.
+    reaped_within(hurry ? 200 : 1000);
 }
 
 void forget_job() {

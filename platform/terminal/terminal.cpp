@@ -66,6 +66,7 @@ struct Terminal {
     bool open = false;          // the terminal is ours: program modes, alternate screen
     bool entry_loaded = false;  // setupterm has read the terminfo entry
     bool gone = false;          // a write failed for good: the terminal went away
+    bool giving_back = false;   // the end sequence is being sent
     int input_fd = STDIN_FILENO;
     int output_fd = STDOUT_FILENO;
     // Our own description of the terminal, non-blocking: a write takes what
@@ -120,7 +121,12 @@ bool send_bytes(const char* bytes, std::size_t length, bool leaving = false) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) {
             if (leaving) return false;
-            if (signals_ending()) leave_by_signal(signals_ending_signal(), true);
+            if (signals_ending()) {
+                // Giving the terminal back already: the rest of that goes
+                // on without waiting, and the caller ends the run.
+                if (terminal.giving_back) return false;
+                leave_by_signal(signals_ending_signal(), true);
+            }
             struct pollfd watched[2] = {{terminal.write_fd, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}};
             if (poll(watched, 2, -1) < 0 && errno != EINTR) terminal.gone = true;
             continue;
@@ -374,9 +380,13 @@ void give_terminal_back(bool leaving, bool drain, bool keep_input = false) {
     std::string out;
     writer.reset_colours(out);  // the terminal keeps the colours last set
     out += terminal.end_sequence;
-    send_text(out, leaving);
+    terminal.giving_back = true;
+    send_text(out, leaving || signals_ending());
+    terminal.giving_back = false;
     writer.set_cursor_shown(true);
     if (drain && !leaving && terminal.mouse_reporting && !terminal.gone) drain_input(keep_input);
+    // Leaving there is no time to wait for the last reports: what has come is dropped.
+    if (drain && leaving) tcflush(terminal.input_fd, TCIFLUSH);
     tcsetattr(terminal.output_fd, TCSANOW, &terminal.shell_modes);
 }
 

@@ -566,6 +566,36 @@ void check_mouse() {
     check_equal("get_key.with.mouse", 'q', get_key());
 }
 
+// INT 21h AH=39h, Create Directory.
+bool make_directory(const char* name) {
+    DosRegisters registers;
+    registers.ax = 0x3900;
+    registers.dx = dos_offset(name);
+    return !dos_interrupt<dos_function_interrupt>(registers);
+}
+
+// A file created again keeps what it held as .BAK, replacing an older one;
+// an empty one is not kept; when the .BAK cannot be replaced (here it is a
+// directory), the file is left as it is and there is no stream.
+void check_backup() {
+    check("backup.write", write_file("KEEP.REP", "old\r\n", 5));
+    check("backup.older", write_file("KEEP.BAK", "older\r\n", 7));
+    Stream* stream = stream_create("KEEP.REP");
+    check("backup.stream", stream != nullptr);
+    check_equal("backup.emptied.close", 0, stream_close(stream));
+    check_equal("backup.emptied", 0, read_file("KEEP.REP"));
+    check_equal("backup.kept", 5, read_file("KEEP.BAK"));
+    check("backup.kept.bytes", same_bytes(file_bytes, "old\r\n", 5));
+    stream = stream_create("KEEP.REP");  // empty now: nothing to keep
+    check_equal("backup.empty.close", 0, stream_close(stream));
+    check_equal("backup.empty.not.kept", 5, read_file("KEEP.BAK"));
+
+    check("backup.blocked.write", write_file("LOCK.REP", "keep me\r\n", 9));
+    check("backup.blocked.directory", make_directory("LOCK.BAK"));
+    check("backup.blocked.no.stream", stream_create("LOCK.REP") == nullptr);
+    check_equal("backup.blocked.left", 9, read_file("LOCK.REP"));
+}
+
 // Handle 4 made to refer to what another handle does (a file, NUL), and
 // back to what it was.
 bool redirect_printer(const char* name, int& saved) {
@@ -591,9 +621,9 @@ void check_printer() {
     const long information = dos_device_information(dos_printer_handle);
     check("printer.handle.is.console.device", information >= 0 && (information & 0x83) == 0x83);
     check("printer.console.no.stream", stream_printer() == nullptr);
-    check("printer.console.failure.unseen", dos_print_failure_unseen());
+    check("printer.console.failure.unseen", dos_print_failure_unseen() != nullptr);
     console_key_waiting();
-    check("printer.failure.seen.at.key.wait", !dos_print_failure_unseen());
+    check("printer.failure.seen.at.key.wait", dos_print_failure_unseen() == nullptr);
 
     int saved = -1;
     check("printer.redirect.file", redirect_printer("PRINTED.TXT", saved));
@@ -601,12 +631,28 @@ void check_printer() {
     check("printer.file.stream", printer != nullptr);
     check_equal("printer.print", 17, stream_print(printer, "gor printer test\n"));
     check_equal("printer.flush", 0, stream_flush(printer));
-    check("printer.delivered.not.unseen", !dos_print_failure_unseen());
+    check("printer.delivered.not.unseen", dos_print_failure_unseen() == nullptr);
     check("printer.same.handle", stream_printer() == printer);
     check_equal("printer.close", 0, stream_close(printer));
     check("printer.restore.console", restore_printer(saved));
     check_equal("printer.file.bytes", 17, read_file("PRINTED.TXT"));
     check("printer.no.line.end.translation", same_bytes(file_bytes, "gor printer test\n", 17));
+
+    // A printer that does not take the report: handle 4 on a file open for
+    // reading only, so that every write fails.
+    saved = dos_duplicate(dos_printer_handle);
+    const int read_only = dos_open_for_reading("PRINTED.TXT");
+    check("printer.redirect.read.only",
+          saved >= 0 && read_only >= 0 && dos_force_duplicate(static_cast<std::uint16_t>(read_only), dos_printer_handle));
+    dos_close(static_cast<std::uint16_t>(read_only));
+    printer = stream_printer();
+    check("printer.refusing.stream", printer != nullptr);
+    check("printer.refusing.print", stream_print(printer, "lost\n") < 0);
+    check_equal("printer.refusing.flush", -1, stream_flush(printer));
+    const char* why = dos_print_failure_unseen();
+    check("printer.refusing.unseen", why != nullptr && same_bytes(why, "the printer did not take it", 27));
+    check("printer.restore.after.refusal", restore_printer(saved));
+    console_key_waiting();
 
     check("printer.redirect.nul", redirect_printer("NUL", saved));
     check("printer.nul.no.stream", stream_printer() == nullptr);
@@ -623,6 +669,7 @@ extern "C" int dos_main() {
     dump_reduction();
     report_scans();
     check_stream_print();
+    check_backup();
     write_report_file();
     check_word_wrap();
     check_vid();

@@ -159,7 +159,8 @@ void PtyProcess::write(const std::string& bytes) {
 bool PtyProcess::read_until(const std::string& text, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (output_.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         read_for(std::min(left, std::chrono::milliseconds(20)));
     }
@@ -170,7 +171,8 @@ std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (master_ < 0 || left.count() < 0) break;
         struct pollfd watched = {master_, POLLIN, 0};
         if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;

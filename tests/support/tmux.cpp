@@ -94,6 +94,7 @@ TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>
     std::string env_words;
     for (const std::string& word : environment) env_words += " " + quoted(word);
     for (const std::string& word : launcher) env_words += " " + quoted(word);
+    // clang-format off
     std::ofstream(control_ / "run.sh")
         << "cd " << quoted(work_.string()) << " || exit 99\n"
         << "stty -g > " << quoted((control_ / "tty-before").string()) << "\n"
@@ -103,6 +104,7 @@ TmuxTerminal::TmuxTerminal(int columns, int rows, const std::vector<std::string>
         << "stty -g > " << quoted((control_ / "tty-after").string()) << "\n"
         << "echo $status > " << quoted((control_ / "status").string()) << "\n"
         << "exec sleep 100000\n";
+    // clang-format on
     tmux("-f " + quoted((control_ / "tmux.conf").string()) + " new-session -d -s main -x " + std::to_string(columns) +
          " -y " + std::to_string(rows) + " " + quoted("sh " + quoted((control_ / "run.sh").string())));
 }

@@ -51,10 +51,10 @@
 #include "app/navigation.h"
 #include "app/program.h"
 #include "app/title.h"
-#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "numerology/texts.h"
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/lp_printer.h"
 
@@ -109,8 +109,8 @@ void print_screen() {
     for (int row = 0; row < 25; ++row) {
         std::string line;
         for (int column = 0; column < 80; ++column) {
-            const char32_t glyph =
-                cp866_to_unicode[mem_read_byte(colour_video_segment, static_cast<std::uint16_t>((row * 80 + column) * 2))];
+            const char32_t glyph = cp866_to_unicode[mem_read_byte(colour_video_segment,
+                                                                  static_cast<std::uint16_t>((row * 80 + column) * 2))];
             char bytes[3];
             line.append(bytes, static_cast<std::size_t>(utf8_encode(glyph, bytes)));
         }
@@ -192,8 +192,9 @@ void make_scratch() {
 
 // A full disk: no file of the process may grow while the program runs (the
 // limit's SIGXFSZ is ignored, as gor has it); lifted again after the run, so
-// that the fuzzer can save what it finds.
+// that the fuzzer can save what it finds and write its log.
 void disk_full(bool full) {
+    if (full) signal(SIGXFSZ, SIG_IGN);  // libFuzzer's own handler would take it for a crash
     struct rlimit limit = {};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = full ? 0 : limit.rlim_max;
@@ -235,6 +236,7 @@ constexpr Event press() {
     return Event{Event::Kind::press, 0, false, 0, 0};
 }
 
+// clang-format off
 // The 64 events a user makes most, chosen by one byte 00xxxxxx.
 constexpr Event common_events[] = {
     key(13), key(27), key(8), key(9),
@@ -252,6 +254,7 @@ constexpr Event common_events[] = {
     key(3, true), extended(27), extended(0), extended(60), extended(15), key(255),
     extended(141, true),                                                         // Ctrl+Up
 };
+// clang-format on
 static_assert(std::size(common_events) == 64);
 
 // Bytes to events: 00xxxxxx one of the common events; 01xxxxxx a Cyrillic
@@ -427,7 +430,8 @@ std::string check_header(const ReportHeader& header) {
         if (sum < 0) return "a name in the header holds a byte that is neither a letter nor a space";
         if (header.names[i].compare(32, 2, "  ") != 0) return "a name in the header is longer than its 32 cells";
         const PlanetNumber planet = reduce_number(static_cast<std::int16_t>(sum));
-        if (header.slots[i] != slot_text(planet)) return "a name's planet in the header is not the planet of its letters";
+        if (header.slots[i] != slot_text(planet))
+            return "a name's planet in the header is not the planet of its letters";
         planets += planet;
     }
     if (header.main_slot != slot_text(reduce_number(static_cast<std::int16_t>(planets))))
@@ -493,7 +497,8 @@ std::string parse_records(const std::string& bytes, std::size_t at, std::vector<
             if (texts[0] == text_lines[text_first[k]].c_str()) planet = k;
         if (planet < 0) return "a block's first line is no planet's title";
         for (std::int16_t line = 1; line < text_count[planet]; ++line)
-            if (!reader.match(record_b2.c_str(), texts, numbers) || texts[0] != text_lines[text_first[planet] + line].c_str())
+            if (!reader.match(record_b2.c_str(), texts, numbers) ||
+                texts[0] != text_lines[text_first[planet] + line].c_str())
                 return "a block is not its planet's whole text";
         block.planet = planet;
         if (block.heading != main_heading && block.heading != birth_heading) {
@@ -515,11 +520,11 @@ struct Place {
     std::int16_t row, column, width;
 };
 constexpr Place elements[12] = {
-    {3, 9, 32}, {5, 9, 32}, {7, 9, 32},      // name fields
-    {3, 44, 11}, {5, 44, 11}, {7, 44, 11},   // name-planet boxes
-    {5, 63, 11},                             // main planet
+    {3, 9, 32},  {5, 9, 32},  {7, 9, 32},                // name fields
+    {3, 44, 11}, {5, 44, 11}, {7, 44, 11},               // name-planet boxes
+    {5, 63, 11},                                         // main planet
     {10, 12, 3}, {10, 22, 3}, {10, 32, 4}, {10, 42, 3},  // day, month, year, hour
-    {9, 63, 11},                             // birth-time planet
+    {9, 63, 11},                                         // birth-time planet
 };
 
 struct Run {
@@ -528,15 +533,15 @@ struct Run {
     int ending_left = ending_events;
     PrinterMode printer = PrinterMode::takes;
     FileMode file = FileMode::writable;
-    bool keyed = false;           // a key has been typed
-    bool in_form = false;         // the title has taken its key and the form is drawn
+    bool keyed = false;    // a key has been typed
+    bool in_form = false;  // the title has taken its key and the form is drawn
     bool have_snapshot = false;
     std::uint8_t snapshot[25][80][2] = {};
     // What the event fed last is to bring about by the next wait.
     bool file_report_due = false;
     bool print_answered = false;
-    Place due_focus{0, 0, 0};  // the box viewed when it was fed
-    bool due_quiet = false;    // and no mouse report waited behind it, so the viewer is still there
+    Place due_focus{0, 0, 0};       // the box viewed when it was fed
+    bool due_quiet = false;         // and no mouse report waited behind it, so the viewer is still there
     bool file_report_made = false;  // some report went to the file's stream
     // What of the report file has been read.
     std::size_t report_size = 0;
@@ -562,10 +567,11 @@ bool on_box(const Place& at) {
 
 // Cells that the form changes after it is drawn.
 bool is_live_cell(int row, int column) {
-    if ((row == 3 || row == 5 || row == 7) && ((column >= 9 && column <= 40) || (column >= 44 && column <= 54))) return true;
+    if ((row == 3 || row == 5 || row == 7) && ((column >= 9 && column <= 40) || (column >= 44 && column <= 54)))
+        return true;
     if ((row == 5 || row == 9) && column >= 63 && column <= 73) return true;
-    if (row == 10 && ((column >= 12 && column <= 14) || (column >= 22 && column <= 24) || (column >= 32 && column <= 35) ||
-                      (column >= 42 && column <= 44)))
+    if (row == 10 && ((column >= 12 && column <= 14) || (column >= 22 && column <= 24) ||
+                      (column >= 32 && column <= 35) || (column >= 42 && column <= 44)))
         return true;
     if (row >= 13 && row <= 22 && column >= 4 && column <= 75) return true;
     return row == 24 && column >= 8 && column <= 73;
@@ -608,7 +614,8 @@ void check_name_field(const NameField& field, const Place& at) {
     // The field being edited keeps its sum in the editor until the edit ends.
     if (at.row == field.row && on_name_field(at)) return;
     std::int16_t cells_sum = 0;
-    for (int column = 9; column <= 40; ++column) cells_sum = apply_letter(1, cells_sum, cell_character(field.row, column));
+    for (int column = 9; column <= 40; ++column)
+        cells_sum = apply_letter(1, cells_sum, cell_character(field.row, column));
     check(field.sum == cells_sum, "a name's letter sum is not the total value of its 32 cells");
     check(field.planet == reduce_number(field.sum), "a name's planet is not the planet of its sum");
 }
@@ -639,8 +646,9 @@ void check_form() {
     check_slot(form.slot_main, form.main_planet, 5, 63);
     // A date turn reads its field into the form before it is accepted.
     if (at.row != 10) {
-        check(form.day >= 0 && form.day <= 31 && form.month >= 0 && form.month <= 12 && form.hour >= 0 && form.hour <= 24,
-              "an accepted date is outside its limits");
+        check(
+            form.day >= 0 && form.day <= 31 && form.month >= 0 && form.month <= 12 && form.hour >= 0 && form.hour <= 24,
+            "an accepted date is outside its limits");
         check(form.birth_planet ==
                   reduce_number(static_cast<std::int16_t>(form.day + form.month + form.year + form.hour)),
               "the birth-time planet is not the planet of the dates");
@@ -723,7 +731,8 @@ void check_report_file() {
         }
         check(header.main_slot == form.slot_main.text && header.birth_slot == form.slot_birth.text,
               "a planet in the header is not the form's");
-        check(header.day == form.day && header.month == form.month && header.year == form.year && header.hour == form.hour,
+        check(header.day == form.day && header.month == form.month && header.year == form.year &&
+                  header.hour == form.hour,
               "the dates in the header are not the form's");
     }
     const ReportBlock& block = run.blocks.back();
@@ -830,7 +839,7 @@ void input_wait() {
 }
 
 void check_end(int status) {
-    const int expected = run.file == FileMode::directory ? -1
+    const int expected = run.file == FileMode::directory   ? -1
                          : run.file == FileMode::full_disk ? (run.file_report_made ? -1 : 0)
                                                            : 0;
     check(status == expected, "the exit status is not what the report file's close gives");
@@ -841,7 +850,8 @@ void check_end(int status) {
     }
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
-            check(cell_character(row, column) == ' ' && cell_attribute(row, column) == 7, "the end left the screen uncleared");
+            check(cell_character(row, column) == ' ' && cell_attribute(row, column) == 7,
+                  "the end left the screen uncleared");
     const PcCursor cursor = pc_cursor();
     check(cursor.first_line == 7 && cursor.last_line == 0 && cursor.row == 0 && cursor.column == 0,
           "the end left the cursor elsewhere than at home with shape 7,0");
@@ -853,7 +863,8 @@ void check_end(int status) {
 // told otherwise, the fuzzer is to write its findings where it was started.
 void default_artifact_prefix(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i)
-        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0 || std::strncmp((*argv)[i], "-exact_artifact_path=", 21) == 0)
+        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0 ||
+            std::strncmp((*argv)[i], "-exact_artifact_path=", 21) == 0)
             return;
     static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
     static std::vector<char*> arguments;
@@ -897,7 +908,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const int status = run_program();
         disk_full(false);
-        if (tracing) std::fprintf(stderr, "ended with %d; gor.rep %zu bytes, %zu blocks\n", status, run.report_size, run.blocks.size());
+        if (tracing)
+            std::fprintf(stderr, "ended with %d; gor.rep %zu bytes, %zu blocks\n", status, run.report_size,
+                         run.blocks.size());
         check_end(status);
     } catch (const ScriptEnded&) {
         // A script that runs out while the program waits is a normal end.
