@@ -118,8 +118,8 @@ std::string screen_json() {
     const PcCursor cursor = pc_cursor();
     out << "],\"cursor\":{\"row\":" << cursor.row << ",\"column\":" << cursor.column
         << ",\"first\":" << static_cast<int>(cursor.first_line) << ",\"last\":" << static_cast<int>(cursor.last_line)
-        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "},\"keyboardFlags\":"
-        << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
+        << ",\"visible\":" << (cursor.visible ? "true" : "false")
+        << "},\"keyboardFlags\":" << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
     return out.str();
 }
 
@@ -152,10 +152,9 @@ bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream&
 
 // tmux's names of the keys.
 const std::map<std::string, std::string> tmux_keys = {
-    {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"ArrowRight", "Right"}, {"ArrowLeft", "Left"},
-    {"Home", "Home"},  {"End", "End"},       {"PageUp", "PPage"},     {"PageDown", "NPage"},
-    {"Insert", "IC"},  {"Delete", "DC"},     {"Enter", "Enter"},      {"Escape", "Escape"},
-    {"Backspace", "BSpace"},
+    {"ArrowUp", "Up"},  {"ArrowDown", "Down"}, {"ArrowRight", "Right"}, {"ArrowLeft", "Left"}, {"Home", "Home"},
+    {"End", "End"},     {"PageUp", "PPage"},   {"PageDown", "NPage"},   {"Insert", "IC"},      {"Delete", "DC"},
+    {"Enter", "Enter"}, {"Escape", "Escape"},  {"Backspace", "BSpace"},
 };
 
 // An SGR mouse report as a terminal sends it: button code, the cell (1-based), press or release.
