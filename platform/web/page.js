@@ -56,6 +56,9 @@
     F1: [59, 94], F2: [60, 95], F3: [61, 96], F4: [62, 97], F6: [64, 99],
     F7: [65, 100], F8: [66, 101], F9: [67, 102], F10: [68, 103],
   };
+  // Keys that are no key of their own: at the end they start nothing.
+  const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
+                             'ScrollLock', 'Fn', 'ContextMenu', 'Dead', 'Unidentified']);
   // Ctrl with these letters stays the browser's: copy, paste, cut, reload,
   // address bar, tabs and windows.
   const BROWSER_CTRL_LETTERS = new Set(['KeyC', 'KeyV', 'KeyX', 'KeyR', 'KeyL', 'KeyT', 'KeyW', 'KeyN', 'KeyQ']);
@@ -288,7 +291,7 @@
   function onKeyDown(event) {
     if (event.isComposing || event.keyCode === 229) return;
     if (!running) {
-      if (event.key === 'Tab' || event.altKey || event.metaKey || event.ctrlKey) return;
+      if (event.key === 'Tab' || MODIFIERS.has(event.key) || event.altKey || event.metaKey || event.ctrlKey) return;
       if (event.key.startsWith('F') && event.key.length > 1 && !EXTENDED[event.key]) return;
       event.preventDefault();
       restart();

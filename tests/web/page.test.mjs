@@ -207,6 +207,9 @@ test('after Esc the page shows the exit status, and a key starts the program aga
   assert.ok(await page.$eval('#ended', (element) => !element.hidden));
   assert.equal(await page.$eval('#exit-status', (element) => element.textContent), '0');
   assert.match(await page.$eval('#status-live', (element) => element.textContent), /код возврата 0/);
+  // Shift alone is no key; Tab is the browser's.
+  await page.keyboard.press('Shift');
+  assert.equal((await snapshot(page)).running, false, 'Shift alone starts nothing');
   await page.keyboard.press('Space');
   await waitForScreen(page, 'Нажмите любую клавишу');
   assert.ok(await page.$eval('#ended', (element) => element.hidden));
