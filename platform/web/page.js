@@ -495,18 +495,21 @@
 
   // ---- Layout -------------------------------------------------------------
 
-  // Whole-number scales of the 640x400 screen where the window allows,
-  // otherwise the largest that fits.
+  // Whole numbers of device pixels for each of the font's pixels where the
+  // window allows (and the screen then fills most of it), otherwise the
+  // largest size that fits, smoothed.
   function fit() {
-    const main = $('main');
-    const width = main.clientWidth;
+    const width = $('main').clientWidth;
     const height = window.innerHeight - $('bar').offsetHeight - $('keys').offsetHeight - 16;
     const native = {width: COLUMNS * CELL_WIDTH, height: ROWS * CELL_HEIGHT};
-    let scale = Math.min(width / native.width, Math.max(height, 200) / native.height);
-    if (scale >= 1) scale = Math.floor(scale);
+    const ratio = window.devicePixelRatio || 1;
+    const fits = Math.min(width / native.width, Math.max(height, 200) / native.height) * ratio;
+    const whole = Math.floor(fits);
+    const crisp = whole >= 1 && whole / fits >= 0.85;
+    const scale = (crisp ? whole : fits) / ratio;
     screenBox.style.width = `${Math.floor(native.width * scale)}px`;
     screenBox.style.height = `${Math.floor(native.height * scale)}px`;
-    screenBox.classList.toggle('whole', scale >= 1 && Number.isInteger(scale));
+    screenBox.classList.toggle('whole', crisp);
   }
 
   // ---- Start --------------------------------------------------------------
@@ -561,6 +564,10 @@
     $('show-report').addEventListener('click', showReport);
     $('close-report').addEventListener('click', () => $('report-dialog').close());
     window.addEventListener('resize', fit);
+    // A zoom or a move to another display changes the pixels' size.
+    const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+      .addEventListener('change', () => { fit(); watchRatio(); }, {once: true});
+    watchRatio();
     window.addEventListener('beforeunload', (event) => {
       if (!reportUnsaved()) return;
       event.preventDefault();

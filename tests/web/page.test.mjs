@@ -520,11 +520,13 @@ test('pasted text and a phone keyboard\'s text arrive as typed keys', async () =
   await page.close();
 });
 
-test('the screen scales by whole numbers where the window allows', async () => {
+test('the screen scales by whole numbers of device pixels where the window allows', async () => {
   for (const [viewport, width, whole] of [[{width: 1400, height: 1000}, 1280, true],
                                           [{width: 2000, height: 1400}, 1920, true],
                                           [{width: 700, height: 900}, 640, true],
-                                          [{width: 500, height: 900}, 500, false]]) {
+                                          [{width: 500, height: 900}, 500, false],
+                                          [{width: 360, height: 740, deviceScaleFactor: 2}, 320, true],
+                                          [{width: 360, height: 740, deviceScaleFactor: 3}, 360, false]]) {
     const page = await openPage(browser, site, {viewport});
     const box = await page.$eval('#screen-box', (element) => ({width: element.getBoundingClientRect().width,
                                                                 height: element.getBoundingClientRect().height,
