@@ -44,18 +44,6 @@ long peak_memory_kb(pid_t pid) {
     return -1;
 }
 
-// The screen rows without their trailing spaces, as capture-pane gives them.
-std::vector<std::string> trimmed_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos && rows.size() < 25; start = end + 1) {
-        std::string row = text.substr(start, end - start);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 struct Phase {
     const char* name;
     void (*reach)(TmuxTerminal&);
@@ -150,7 +138,7 @@ std::vector<std::string> expected_screen(const std::vector<std::string>& names_t
         for (int i = 0; i < downs_in_viewer; ++i) script_extended(80);
     }
     run_until_script_ends();
-    return trimmed_rows(screen_text());
+    return screen_rows(screen_text());
 }
 
 TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
@@ -174,7 +162,7 @@ TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
     ASSERT_TRUE(terminal.wait_for_text("80x25")) << "the message while too small";
     terminal.resize(80, 25);
     const std::vector<std::string> expected = expected_screen({letters}, -1);
-    ASSERT_TRUE(terminal.wait_until([&] { return trimmed_rows(terminal.capture_text()) == expected; }))
+    ASSERT_TRUE(terminal.wait_until([&] { return screen_rows(terminal.capture_text()) == expected; }))
         << terminal.capture_text();
 
     // And while viewing: into the planet box, Down between resizes.
@@ -186,7 +174,7 @@ TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
     }
     terminal.resize(80, 25);
     const std::vector<std::string> viewing = expected_screen({letters}, static_cast<int>(sizes.size()));
-    ASSERT_TRUE(terminal.wait_until([&] { return trimmed_rows(terminal.capture_text()) == viewing; }))
+    ASSERT_TRUE(terminal.wait_until([&] { return screen_rows(terminal.capture_text()) == viewing; }))
         << terminal.capture_text();
     terminal.send_keys({"Escape"});
     ASSERT_TRUE(terminal.wait_for_exit());

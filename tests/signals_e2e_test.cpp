@@ -30,17 +30,6 @@ const std::string alternate_screen_off = "\x1b[?1049l";
 const std::string cursor_shown = "\x1b[?25h";
 const std::string keypad_normal = "\x1b[?1l\x1b>";
 
-std::vector<std::string> trimmed_rows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos && rows.size() < 25; start = end + 1) {
-        std::string row = text.substr(start, end - start);
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The screen the emulated PC shows after the title is left and the name typed.
 std::vector<std::string> form_with_name(const std::string& name) {
     ScratchDirectory directory;
@@ -48,7 +37,7 @@ std::vector<std::string> form_with_name(const std::string& name) {
     script_key(13);
     if (!name.empty()) script_text(name);
     run_until_script_ends();
-    return trimmed_rows(screen_text());
+    return screen_rows(screen_text());
 }
 
 // The terminal's screen against the emulated PC's, shown whole when they differ.
@@ -87,13 +76,23 @@ void fill_the_terminal(PtyProcess& gor) {
     std::this_thread::sleep_for(300ms);
 }
 
-const int ending_signals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
+// The signals whose default ends the process: gor ends by each, after giving
+// the terminal back, in order (from the input loop) or from the handler (a
+// crash), so that the end is the signal's still.
+std::vector<int> signals_that_end() {
+    std::vector<int> all = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGABRT};
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer its own handler reports these.
+    all.insert(all.end(), {SIGSEGV, SIGBUS, SIGILL, SIGFPE});
+#endif
+    return all;
+}
 
 // ---- Signals that end the run ----------------------------------------------
 
 TEST(SignalsEndTheRun, EachEndsItByItselfWithTheTerminalGivenBack) {
-    for (const int signal_number : ending_signals) {
+    for (const int signal_number : signals_that_end()) {
         SCOPED_TRACE(strsignal(signal_number));
         ScratchDirectory directory;
         PtyProcess gor(directory.path(), 80, 25);
@@ -105,27 +104,6 @@ TEST(SignalsEndTheRun, EachEndsItByItselfWithTheTerminalGivenBack) {
         EXPECT_TRUE(gor.modes_restored()) << "the terminal left in gor's modes";
         for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
             EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent at the end: " << sequence.substr(1);
-    }
-}
-
-TEST(SignalsEndTheRun, ACrashGivesTheTerminalBackAndIsACrashStill) {
-    std::vector<int> crashes = {SIGABRT};
-#ifndef __SANITIZE_ADDRESS__
-    // Under AddressSanitizer its own handler reports these.
-    crashes.insert(crashes.end(), {SIGSEGV, SIGBUS, SIGILL, SIGFPE});
-#endif
-    for (const int signal_number : crashes) {
-        SCOPED_TRACE(strsignal(signal_number));
-        ScratchDirectory directory;
-        PtyProcess gor(directory.path(), 80, 25);
-        reach_form(gor, "Иван");
-        gor.clear_output();
-        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
-        const int status = gor.wait(2s);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status_text(status);
-        EXPECT_TRUE(gor.modes_restored()) << "the terminal left in gor's modes";
-        for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
-            EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent: " << sequence.substr(1);
     }
 }
 

@@ -154,6 +154,33 @@ TEST_F(StreamTest, ADiskThatStaysFullFailsTheCloseAndAReportTheBufferCannotKeepI
     EXPECT_EQ(stream_close(stream), -1) << "a report was lost: the close says so";
 }
 
+// A report larger than the buffer goes out in pieces while the disk has
+// room; when the disk fills part way through, the file is cut back and the
+// report is dropped whole.
+TEST_F(StreamTest, AReportLargerThanTheBufferReachesTheFileWholeOrNotAtAll) {
+    Stream* stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    const std::string line(99, 'y');  // 101 bytes in the file with its CR LF
+    const auto print_report = [&](int lines) {
+        bool all = true;
+        for (int i = 0; i < lines; ++i) all = stream_print(stream, "%s\n", line.c_str()) > 0 && all;
+        return all;
+    };
+    EXPECT_TRUE(print_report(1000));
+    EXPECT_EQ(stream_flush(stream), 0);
+    ASSERT_EQ(directory.read("gor.rep").size(), 101'000u);
+    {
+        FullDisk disk(101'000 + 80'000);  // room for 80 kB of the next 101 kB
+        print_report(1000);  // 64 kB of it go out at once, the rest at the flush
+        EXPECT_EQ(stream_flush(stream), -1);
+        EXPECT_EQ(directory.read("gor.rep").size(), 101'000u) << "cut back to the first report";
+    }
+    EXPECT_TRUE(print_report(1));
+    EXPECT_EQ(stream_flush(stream), 0);
+    EXPECT_EQ(directory.read("gor.rep").size(), 101'101u);
+    EXPECT_EQ(stream_close(stream), -1) << "a report was lost";
+}
+
 TEST_F(StreamTest, AFullDiskAtTheCloseFailsIt) {
     Stream* stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);

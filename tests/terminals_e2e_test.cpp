@@ -223,14 +223,7 @@ TEST(StTerminal, TheKeypadInApplicationModeGivesDelAndCtrlEndInADateField) {
     script_extended(117, true);
     script_text("7");
     run_until_script_ends();
-    std::vector<std::string> expected;
-    std::istringstream rows(screen_text());
-    for (std::string row; std::getline(rows, row);) {
-        while (!row.empty() && row.back() == ' ') row.pop_back();
-        expected.push_back(row);
-    }
-    const std::vector<std::string> shown = screen_after(gor.output(), 80, 25);
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(screen_after(gor.output(), 80, 25), screen_rows(screen_text()));
 
     gor.clear_output();
     gor.write("\x1b");

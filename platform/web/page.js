@@ -56,6 +56,9 @@
     F1: [59, 94], F2: [60, 95], F3: [61, 96], F4: [62, 97], F6: [64, 99],
     F7: [65, 100], F8: [66, 101], F9: [67, 102], F10: [68, 103],
   };
+  // Keys that are no key of their own: at the end they start nothing.
+  const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
+                             'ScrollLock', 'Fn', 'ContextMenu', 'Dead', 'Unidentified']);
   // Ctrl with these letters stays the browser's: copy, paste, cut, reload,
   // address bar, tabs and windows.
   const BROWSER_CTRL_LETTERS = new Set(['KeyC', 'KeyV', 'KeyX', 'KeyR', 'KeyL', 'KeyT', 'KeyW', 'KeyN', 'KeyQ']);
@@ -288,7 +291,7 @@
   function onKeyDown(event) {
     if (event.isComposing || event.keyCode === 229) return;
     if (!running) {
-      if (event.key === 'Tab' || event.altKey || event.metaKey || event.ctrlKey) return;
+      if (event.key === 'Tab' || MODIFIERS.has(event.key) || event.altKey || event.metaKey || event.ctrlKey) return;
       if (event.key.startsWith('F') && event.key.length > 1 && !EXTENDED[event.key]) return;
       event.preventDefault();
       restart();
@@ -492,18 +495,21 @@
 
   // ---- Layout -------------------------------------------------------------
 
-  // Whole-number scales of the 640x400 screen where the window allows,
-  // otherwise the largest that fits.
+  // Whole numbers of device pixels for each of the font's pixels where the
+  // window allows (and the screen then fills most of it), otherwise the
+  // largest size that fits, smoothed.
   function fit() {
-    const main = $('main');
-    const width = main.clientWidth;
+    const width = $('main').clientWidth;
     const height = window.innerHeight - $('bar').offsetHeight - $('keys').offsetHeight - 16;
     const native = {width: COLUMNS * CELL_WIDTH, height: ROWS * CELL_HEIGHT};
-    let scale = Math.min(width / native.width, Math.max(height, 200) / native.height);
-    if (scale >= 1) scale = Math.floor(scale);
+    const ratio = window.devicePixelRatio || 1;
+    const fits = Math.min(width / native.width, Math.max(height, 200) / native.height) * ratio;
+    const whole = Math.floor(fits);
+    const crisp = whole >= 1 && whole / fits >= 0.85;
+    const scale = (crisp ? whole : fits) / ratio;
     screenBox.style.width = `${Math.floor(native.width * scale)}px`;
     screenBox.style.height = `${Math.floor(native.height * scale)}px`;
-    screenBox.classList.toggle('whole', scale >= 1 && Number.isInteger(scale));
+    screenBox.classList.toggle('whole', crisp);
   }
 
   // ---- Start --------------------------------------------------------------
@@ -524,12 +530,26 @@
     else typeText(name);
   }
 
+  async function fetched(name) {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    return response;
+  }
+
+  // A server that does not say application/wasm gets the slower compile.
+  async function compileProgram() {
+    try {
+      return await WebAssembly.compileStreaming(fetched('gor.wasm'));
+    } catch (error) {
+      if (!(error instanceof TypeError)) throw error;
+      return WebAssembly.compile(await (await fetched('gor.wasm')).arrayBuffer());
+    }
+  }
+
   async function boot() {
-    const [fontResponse, wasm] = await Promise.all([
-      fetch('cp866-vga16.bin'),
-      WebAssembly.compileStreaming(fetch('gor.wasm')),
-    ]);
+    const [fontResponse, wasm] = await Promise.all([fetched('cp866-vga16.bin'), compileProgram()]);
     font = new Uint8Array(await fontResponse.arrayBuffer());
+    if (font.length !== 256 * CELL_HEIGHT) throw new Error('cp866-vga16.bin is not a font of 256 glyphs');
     wasmModule = wasm;
     input.addEventListener('keydown', onKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
@@ -544,6 +564,10 @@
     $('show-report').addEventListener('click', showReport);
     $('close-report').addEventListener('click', () => $('report-dialog').close());
     window.addEventListener('resize', fit);
+    // A zoom or a move to another display changes the pixels' size.
+    const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
+      .addEventListener('change', () => { fit(); watchRatio(); }, {once: true});
+    watchRatio();
     window.addEventListener('beforeunload', (event) => {
       if (!reportUnsaved()) return;
       event.preventDefault();
@@ -571,6 +595,7 @@
   };
   window.gorPage.ready = boot().catch((error) => {
     console.error('gor: ' + error);
+    $('failure-reason').textContent = String(error.message || error);
     $('failure').hidden = false;
   });
 })();

@@ -216,10 +216,8 @@ int PtyProcess::wait(std::chrono::milliseconds timeout, bool reading) {
             reaped_ = true;
             cpu_ms_ = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-            // What it wrote just before it ended is still in the terminal.
-            if (reading)
-                while (read_some(std::chrono::milliseconds(0))) {
-                }
+            // What it wrote last may still wait in the terminal.
+            if (master_ >= 0 && reading) read_until_quiet(std::chrono::milliseconds(20), std::chrono::seconds(1));
             return status;
         }
         if (std::chrono::steady_clock::now() >= deadline) return -1;
@@ -273,12 +271,17 @@ std::vector<std::string> screen_after(const std::string& output, int columns, in
     }
     run_command(tmux + " kill-server 2>/dev/null");
     std::filesystem::remove_all(root);
-    std::vector<std::string> screen;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line) && static_cast<int>(screen.size()) < rows;) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        screen.push_back(line);
-    }
+    std::vector<std::string> screen = screen_rows(text, static_cast<std::size_t>(rows));
     while (static_cast<int>(screen.size()) < rows) screen.emplace_back();
     return screen;
+}
+
+std::vector<std::string> screen_rows(const std::string& text, std::size_t most) {
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; rows.size() < most && std::getline(lines, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
 }

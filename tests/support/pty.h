@@ -86,6 +86,10 @@ private:
     std::string output_;
 };
 
+// The rows of a screen's text (one per line, at most 25 unless told), each
+// without its trailing blanks.
+std::vector<std::string> screen_rows(const std::string& text, std::size_t most = 25);
+
 // What a terminal shows after these bytes: they are played into a tmux pane
 // of the given size and the pane's text is read back, one string per row
 // without trailing blanks.

@@ -134,6 +134,9 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     assert.equal(await page.$eval('#exit-status', (element) => element.textContent), String(reference.end.status));
     assert.ok(await page.$eval('#ended', (element) => !element.hidden), 'the end is shown');
     const downloaded = await download(page);
+    assert.equal(reference.terminal.status, reference.end.status, 'gor in tmux ended as the emulated PC did');
+    assert.ok(Buffer.from(reference.terminal.report).equals(downloaded),
+              `the downloaded gor.rep is the one gor in tmux wrote (${reference.terminal.report.length} bytes)`);
     // Shown as text: the code page 866 bytes as their characters, one line a line.
     await page.click('#show-report');
     const shown = await page.$eval('#report-text', (element) => element.textContent);
@@ -204,6 +207,9 @@ test('after Esc the page shows the exit status, and a key starts the program aga
   assert.ok(await page.$eval('#ended', (element) => !element.hidden));
   assert.equal(await page.$eval('#exit-status', (element) => element.textContent), '0');
   assert.match(await page.$eval('#status-live', (element) => element.textContent), /код возврата 0/);
+  // Shift alone is no key; Tab is the browser's.
+  await page.keyboard.press('Shift');
+  assert.equal((await snapshot(page)).running, false, 'Shift alone starts nothing');
   await page.keyboard.press('Space');
   await waitForScreen(page, 'Нажмите любую клавишу');
   assert.ok(await page.$eval('#ended', (element) => element.hidden));
@@ -514,11 +520,13 @@ test('pasted text and a phone keyboard\'s text arrive as typed keys', async () =
   await page.close();
 });
 
-test('the screen scales by whole numbers where the window allows', async () => {
+test('the screen scales by whole numbers of device pixels where the window allows', async () => {
   for (const [viewport, width, whole] of [[{width: 1400, height: 1000}, 1280, true],
                                           [{width: 2000, height: 1400}, 1920, true],
                                           [{width: 700, height: 900}, 640, true],
-                                          [{width: 500, height: 900}, 500, false]]) {
+                                          [{width: 500, height: 900}, 500, false],
+                                          [{width: 360, height: 740, deviceScaleFactor: 2}, 320, true],
+                                          [{width: 360, height: 740, deviceScaleFactor: 3}, 360, false]]) {
     const page = await openPage(browser, site, {viewport});
     const box = await page.$eval('#screen-box', (element) => ({width: element.getBoundingClientRect().width,
                                                                 height: element.getBoundingClientRect().height,
@@ -526,4 +534,19 @@ test('the screen scales by whole numbers where the window allows', async () => {
     assert.deepEqual(box, {width, height: Math.floor(width * 400 / 640), whole}, `in ${viewport.width}x${viewport.height}: ${JSON.stringify(box)}`);
     await page.close();
   }
+});
+
+test('a server that sends gor.wasm as another type still gets the program running', async () => {
+  // A context of its own: no service worker from the other tests serves it.
+  const context = await browser.createBrowserContext();
+  const page = await openPage(browser, site, {context, before: (p) => p.setRequestInterception(true).then(() => {
+    p.on('request', async (request) => {
+      if (!request.url().endsWith('/gor.wasm')) return request.continue();
+      await request.respond({status: 200, contentType: 'application/octet-stream',
+                             body: readFileSync(path.join(SITE_DIR, 'gor.wasm'))});
+    });
+  })});
+  await press(page, 'Enter');
+  await waitForScreen(page, 'Хаpактеpистика планеты');
+  await context.close();
 });

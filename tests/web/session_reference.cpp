@@ -3,7 +3,9 @@
 // would feed it, and prints as JSON what the page must show at each check
 // and at the end: the displayed page of video memory (character and
 // attribute bytes), the cursor, the BIOS keyboard flags, the exit status and
-// the bytes of gor.rep.
+// the bytes of gor.rep. The same session is also typed into the real gor in
+// tmux, as a terminal sends it, and the gor.rep that it leaves is printed
+// beside the emulated PC's.
 //
 //     web_session_reference SESSION.keys
 //
@@ -32,6 +34,7 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -115,8 +118,8 @@ std::string screen_json() {
     const PcCursor cursor = pc_cursor();
     out << "],\"cursor\":{\"row\":" << cursor.row << ",\"column\":" << cursor.column
         << ",\"first\":" << static_cast<int>(cursor.first_line) << ",\"last\":" << static_cast<int>(cursor.last_line)
-        << ",\"visible\":" << (cursor.visible ? "true" : "false") << "},\"keyboardFlags\":"
-        << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
+        << ",\"visible\":" << (cursor.visible ? "true" : "false")
+        << "},\"keyboardFlags\":" << static_cast<int>(mem_read_byte(bios_data_segment, bios_keyboard_flags)) << "}";
     return out.str();
 }
 
@@ -147,6 +150,74 @@ bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream&
     return true;
 }
 
+// tmux's names of the keys.
+const std::map<std::string, std::string> tmux_keys = {
+    {"ArrowUp", "Up"},  {"ArrowDown", "Down"}, {"ArrowRight", "Right"}, {"ArrowLeft", "Left"}, {"Home", "Home"},
+    {"End", "End"},     {"PageUp", "PPage"},   {"PageDown", "NPage"},   {"Insert", "IC"},      {"Delete", "DC"},
+    {"Enter", "Enter"}, {"Escape", "Escape"},  {"Backspace", "BSpace"},
+};
+
+// An SGR mouse report as a terminal sends it: button code, the cell (1-based), press or release.
+std::vector<std::string> mouse_report(int button, int column, int row, bool press = true) {
+    const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(column + 1) + ";" +
+                               std::to_string(row + 1) + (press ? "M" : "m");
+    std::vector<std::string> keys = {"-H"};
+    char hex[4];
+    for (const char byte : report) {
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+        keys.push_back(hex);
+    }
+    return keys;
+}
+
+// The session typed into the real gor in tmux: the gor.rep it leaves, and
+// its exit status.
+bool run_in_terminal(const std::vector<std::string>& lines, std::string& report, int& status) {
+    TmuxTerminal terminal(80, 25);
+    if (!terminal.wait_for_text("Нажмите любую клавишу")) return false;
+    MouseCell mouse;
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "check") continue;
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            const bool ctrl = name.rfind("Ctrl+", 0) == 0;
+            if (ctrl) name = name.substr(5);
+            std::string key = name;  // F1-F10 are tmux's names too
+            if (const auto found = tmux_keys.find(name); found != tmux_keys.end()) key = found->second;
+            terminal.send_keys({ctrl ? "C-" + key : key});
+        } else if (verb == "text") {
+            terminal.send_text(line.substr(5));
+        } else if (verb == "ctrl") {
+            std::string physical;
+            words >> physical;
+            terminal.send_keys({std::string("C-") + static_cast<char>(physical[3] - 'A' + 'a')});
+        } else if (verb == "mouse" || verb == "click") {
+            int column = 0, row = 0;
+            words >> column >> row;
+            if (verb == "mouse") {
+                terminal.send_keys(mouse_report(35, column, row));
+            } else {
+                terminal.send_keys(mouse_report(0, column, row));
+                terminal.send_keys(mouse_report(0, column, row, false));
+            }
+            mouse = MouseCell{true, column, row};
+        } else if (verb == "wheel") {
+            int notches = 0;
+            words >> notches;
+            for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+                terminal.send_keys(mouse_report(notches < 0 ? 64 : 65, mouse.column, mouse.row));
+        }
+    }
+    if (!terminal.wait_for_exit()) return false;
+    status = terminal.exit_status();
+    report = terminal.read_file("gor.rep");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +245,16 @@ int main(int argc, char** argv) {
     }
     out << "],\"end\":";
     if (!run(lines, lines.size(), out)) return 1;
-    out << "}\n";
+    std::string terminal_report;
+    int terminal_status = -1;
+    if (!run_in_terminal(lines, terminal_report, terminal_status)) {
+        std::cerr << "web_session_reference: the session did not run to its end in gor in tmux\n";
+        return 1;
+    }
+    out << ",\"terminal\":{\"status\":" << terminal_status << ",\"report\":[";
+    for (std::size_t i = 0; i < terminal_report.size(); ++i)
+        out << (i ? "," : "") << static_cast<int>(static_cast<unsigned char>(terminal_report[i]));
+    out << "]}}\n";
     std::cout << out.str();
     return ::testing::Test::HasFailure() ? 1 : 0;
 }

@@ -59,7 +59,7 @@ export async function launch() {
 // A page of gor, loaded and waiting at the title screen; console errors and
 // failed requests are gathered in page.problems.
 export async function openPage(browser, site, options = {}) {
-  const page = await browser.newPage();
+  const page = await (options.context || browser).newPage();
   page.problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
