@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,51 +28,6 @@ constexpr std::int16_t surround_attribute = 71;  // a colour the editor never us
 // Sentinels the editor must leave alone when the field holds no number.
 constexpr std::int16_t integer_before = -5;
 constexpr float real_before = -5.5f;
-
-// Appends to the script the user's actions written as text: characters stand
-// for themselves, <Name> for a named key or mouse motion.
-void script_steps(const std::string& steps) {
-    struct Named {
-        enum class Kind { key, extended, mouse } kind;
-        std::uint8_t code;
-        bool ctrl;
-        std::int16_t horizontal;
-    };
-    static const std::map<std::string, Named> named = {
-        {"Enter", {Named::Kind::key, 13, false, 0}},
-        {"Esc", {Named::Kind::key, 27, false, 0}},
-        {"Tab", {Named::Kind::key, 9, false, 0}},
-        {"BS", {Named::Kind::key, 8, false, 0}},
-        {"^A", {Named::Kind::key, 1, true, 0}},
-        {"Left", {Named::Kind::extended, 75, false, 0}},
-        {"Home", {Named::Kind::extended, 71, false, 0}},
-        {"Del", {Named::Kind::extended, 83, false, 0}},
-        {"^Left", {Named::Kind::extended, 75, true, 0}},  // the arrow with Ctrl held
-        {"^Right", {Named::Kind::extended, 77, true, 0}},
-        {"^Up", {Named::Kind::extended, 72, true, 0}},
-        {"^Del", {Named::Kind::extended, 83, true, 0}},
-        {"Ctrl+Left", {Named::Kind::extended, 115, true, 0}},
-        {"Ctrl+Right", {Named::Kind::extended, 116, true, 0}},
-        {"Ctrl+End", {Named::Kind::extended, 117, true, 0}},
-        {"Ctrl+Home", {Named::Kind::extended, 119, true, 0}},
-        {"mouse-left", {Named::Kind::mouse, 0, false, -41}},
-        {"^mouse-left", {Named::Kind::mouse, 0, true, -41}},
-    };
-    for (std::size_t at = 0; at < steps.size(); ++at) {
-        if (steps[at] != '<') {
-            script_key(static_cast<std::uint8_t>(steps[at]));
-            continue;
-        }
-        const std::size_t end = steps.find('>', at);
-        const Named& step = named.at(steps.substr(at + 1, end - at - 1));
-        switch (step.kind) {
-            case Named::Kind::key: script_key(step.code, step.ctrl); break;
-            case Named::Kind::extended: script_extended(step.code, step.ctrl); break;
-            case Named::Kind::mouse: script_mouse_move(step.horizontal, 0, step.ctrl); break;
-        }
-        at = end;
-    }
-}
 
 // The row the field stands in: spaces in a colour of their own, then the
 // field's cells and what follows them, from the field's first cell on.
@@ -128,7 +82,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         {4, 0, "        ", "1E", "1       ", 69, -1, 1, 1.0f, "\"E\" ends the edit and is returned"},
         {2, 0, "12  Word", "<Esc>", "12  Word", 27, -1, 12, 12.0f, "Esc ends the edit, after the parse"},
         {2, 0, "    Word", "<Tab>", "    Word", 9, -1, u, r, "Tab ends the edit"},
-        {2, 0, "    Word", "<^A>", "    Word", 1, -1, u, r, "a control character ends the edit"},
+        {2, 0, "    Word", "<Ctrl+A>", "    Word", 1, -1, u, r, "a control character ends the edit"},
         {2, 0, "    Word", "7x", "7   Word", 'x', -1, 7, 7.0f, "a letter ends the edit and is returned"},
         {2, 0, "    Word", "1<Left>", "1   Word", 0, 75, 1, 1.0f, "Left without Ctrl ends with 0 and leaves 75"},
         {2, 0, "    Word", "<Home>", "    Word", 0, 71, u, r, "Home without Ctrl leaves the field"},
@@ -153,7 +107,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         script_reset(true);
         lay_out(c.cells_before);
         const PcCursor cursor_before = pc_cursor();
-        script_steps(c.steps);
+        script_keys(c.steps);
         std::int16_t integer = integer_before;
         float real = real_before;
         const int key = edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute,
@@ -201,7 +155,7 @@ TEST_F(NumberFieldTest, TheTwelveCellsFromTheFieldAreParsedWhateverTheWidth) {
         SCOPED_TRACE(c.fault);
         script_reset(true);
         lay_out(c.cells);
-        script_steps("<Enter>");
+        script_keys("<Enter>");
         std::int16_t integer = integer_before;
         float real = real_before;
         edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute, cursor_attribute, 0, &integer,
@@ -232,7 +186,7 @@ TEST_F(NumberFieldTest, WhileAKeyIsAwaitedTheFieldIsInTheEditColourAndTheCursorC
         SCOPED_TRACE(c.fault);
         script_reset(true);
         lay_out("        Word");
-        script_steps(c.steps);
+        script_keys(c.steps);
         std::int16_t integer = integer_before;
         float real = real_before;
         EXPECT_THROW(edit_number(0, field_row, field_column, 4, done_attribute, edit_attribute, cursor_attribute, 0,
