@@ -17,21 +17,10 @@
 #include "app/program.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/lp_printer.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
-
-constexpr std::uint8_t enter = 13;
-constexpr std::uint8_t esc = 27;
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t up = 72;
-constexpr std::uint8_t left = 75;
-constexpr std::uint8_t right = 77;
-constexpr std::uint8_t down = 80;
-constexpr std::uint8_t page_up = 73;
-constexpr std::uint8_t page_down = 81;
-constexpr std::uint8_t f9 = 67;
-constexpr std::uint8_t f10 = 68;
 
 constexpr long total_keys = 100000;
 constexpr long tenth = total_keys / 10;
@@ -62,57 +51,22 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-ScriptEvent typed(std::uint8_t code) {
-    ScriptEvent event;
-    event.code = code;
-    return event;
-}
-
-ScriptEvent extended(std::uint8_t scan) {
-    ScriptEvent event;
-    event.kind = ScriptEvent::Kind::extended_key;
-    event.code = scan;
-    return event;
-}
-
-void append_text(std::vector<ScriptEvent>& keys, const std::string& utf8) {
-    for (const char byte : cp866_bytes(utf8)) keys.push_back(typed(static_cast<std::uint8_t>(byte)));
-}
-
 // One round of the form, from the first-name field back to it. Every fourth
 // round reports the birth-time planet to the file, every fortieth prints the
 // main planet. The names grow by a few letters a round until their fields
 // are full, and from then on the last cell takes the new letters.
 std::vector<ScriptEvent> round_of_keys(long round) {
-    std::vector<ScriptEvent> keys;
-    append_text(keys, "Иван");
-    keys.push_back(typed(backspace));
-    keys.push_back(typed(backspace));
-    keys.push_back(extended(right));  // the first name's planet, its text scrolled
-    for (const std::uint8_t scan : {page_down, down, page_up, up}) keys.push_back(extended(scan));
-    keys.push_back(extended(left));
-    keys.push_back(typed(enter));
-    append_text(keys, "Петpович");
-    keys.push_back(typed(backspace));
-    keys.push_back(typed(enter));
-    append_text(keys, "Сидоpов");
-    keys.push_back(typed(backspace));
-    keys.push_back(typed(enter));
-    for (const char* value : {"15", "7", "1980", "12"}) {
-        append_text(keys, value);
-        keys.push_back(typed(enter));
-    }
+    // The first name's planet with its text scrolled, then the other names
+    // and the four dates.
+    std::string keys = "Иван<BS><BS><Right><PgDn><Down><PgUp><Up><Left><Enter>Петpович<BS><Enter>Сидоpов<BS><Enter>"
+                       "15<Enter>7<Enter>1980<Enter>12<Enter>";
     // The birth-time planet, then the main planet, then back by the first
-    // name's planet.
-    if (round % 4 == 0) keys.push_back(extended(f10));
-    keys.push_back(extended(up));
-    if (round % 40 == 0) {
-        keys.push_back(extended(f9));
-        keys.push_back(typed(' '));  // the printer is ready
-    }
-    keys.push_back(extended(left));
-    keys.push_back(extended(left));
-    return keys;
+    // name's planet; the space tells the printer is ready.
+    if (round % 4 == 0) keys += "<F10>";
+    keys += "<Up>";
+    if (round % 40 == 0) keys += "<F9> ";
+    keys += "<Left><Left>";
+    return script_events(keys);
 }
 
 // The session: one key each time the program waits, round after round,
@@ -139,8 +93,8 @@ Session session;
 void feed(const ScriptEvent& event) {
     if (event.kind == ScriptEvent::Kind::extended_key) {
         pc_queue_extended_key(event.code, event.ctrl);
-        if (event.code == f10) ++session.reports_to_file;
-        if (event.code == f9) ++session.prints;
+        if (event.code == scan_f10) ++session.reports_to_file;
+        if (event.code == scan_f9) ++session.prints;
     } else {
         pc_queue_key(event.code, event.ctrl);
     }
@@ -166,7 +120,7 @@ void session_wait() {
             if (s.ended) throw ScriptExhausted{screen_text()};
             s.at_end = memory_now();
             s.ended = true;
-            pc_queue_key(esc);
+            pc_queue_key(key_escape);
             return;
         }
         const long round = s.round++;

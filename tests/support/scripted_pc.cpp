@@ -74,18 +74,36 @@ std::string utf8_text(const std::string& cp866) {
     return out;
 }
 
-void script_keys(const std::string& keys) {
+std::vector<ScriptEvent> script_events(const std::string& keys) {
+    std::vector<ScriptEvent> events;
     for (const KeyStep& step : key_steps(keys)) {
+        ScriptEvent event;
+        event.ctrl = step.ctrl;
         switch (step.kind) {
-            case KeyStep::Kind::text: script_text(step.text); break;
+            case KeyStep::Kind::text:
+                for (const char byte : cp866_bytes(step.text)) {
+                    event.code = static_cast<std::uint8_t>(byte);
+                    events.push_back(event);
+                }
+                continue;
             case KeyStep::Kind::key:
-                if (step.extended) script_extended(step.code, step.ctrl);
-                else script_key(step.code, step.ctrl);
+                event.kind = step.extended ? ScriptEvent::Kind::extended_key : ScriptEvent::Kind::key;
+                event.code = step.code;
                 break;
-            case KeyStep::Kind::mouse_move: script_mouse_move(step.horizontal, step.vertical, step.ctrl); break;
-            case KeyStep::Kind::mouse_press: script_mouse_press(step.ctrl); break;
+            case KeyStep::Kind::mouse_move:
+                event.kind = ScriptEvent::Kind::mouse_move;
+                event.horizontal = step.horizontal;
+                event.vertical = step.vertical;
+                break;
+            case KeyStep::Kind::mouse_press: event.kind = ScriptEvent::Kind::mouse_press; break;
         }
+        events.push_back(event);
     }
+    return events;
+}
+
+void script_keys(const std::string& keys) {
+    for (const ScriptEvent& event : script_events(keys)) script.push_back(event);
 }
 
 void script_text(const std::string& utf8) {

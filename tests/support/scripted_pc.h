@@ -29,6 +29,8 @@ void script_reset(bool mouse_installed = false);
 // Appends to the script the keys and mouse events written in the tests' one
 // notation ("12<Ctrl+Left>9<Enter>", tests/support/keys.h).
 void script_keys(const std::string& keys);
+// The same keys as the script's events, for a test that feeds them itself.
+std::vector<ScriptEvent> script_events(const std::string& keys);
 
 // Appends to the script. Text is UTF-8 and typed as code page 866 bytes.
 void script_text(const std::string& utf8);
