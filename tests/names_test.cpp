@@ -17,6 +17,7 @@
 #include "numerology/planets.h"
 #include "platform/emulated/emulated_pc.h"
 #include "screen/vid.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
@@ -33,26 +34,14 @@ const std::string alphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШ
 constexpr std::uint8_t highlight = 94;  // the focus loop's highlight
 constexpr std::uint8_t erased = 7;
 
-constexpr std::uint8_t scan_up = 72;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_down = 80;
-
 // The first count letters of the alphabet, as UTF-8.
 std::string first_letters(int count) {
     return utf8_text(cp866_bytes(alphabet).substr(0, static_cast<std::size_t>(count)));
 }
 
-// The characters of row, columns first to first + count - 1, as UTF-8.
-std::string cells(int row, int first, int count) {
-    std::string bytes;
-    for (int column = first; column < first + count; ++column) bytes += static_cast<char>(cell_character(row, column));
-    return utf8_text(bytes);
-}
-
 // The 32 cells of the name field in row.
 std::string field_cells(int row) {
-    return cells(row, 9, 32);
+    return cell_text(row, 9, 32);
 }
 
 // UTF-8 text padded with spaces to the field's 32 cells.
@@ -145,7 +134,7 @@ std::uint8_t name_turn(int row) {
 }
 
 bool status_line_shows_warning() {
-    if (cells(24, 8, 66) != warning) return false;
+    if (cell_text(24, 8, 66) != warning) return false;
     for (int column = 8; column <= 73; ++column)
         if (cell_attribute(24, column) != 78) return false;
     return true;
@@ -154,7 +143,7 @@ bool status_line_shows_warning() {
 // The status line is as the form left it: the frame's bottom line in 47.
 bool status_line_untouched() {
     for (int column = 8; column <= 73; ++column)
-        if (cell_attribute(24, column) != 47 || cells(24, column, 1) != "═") return false;
+        if (cell_attribute(24, column) != 47 || cell_text(24, column, 1) != "═") return false;
     return true;
 }
 
@@ -172,12 +161,11 @@ protected:
 };
 
 TEST_F(NameFieldTest, IvanSumsToSeventeenAndShowsUranusBesideTheFieldAndAsMainPlanet) {
-    script_text("Иван");
-    script_key(13);
+    script_keys("Иван<Enter>");
     const Edit edit = edit_field(3);
 
     EXPECT_EQ(edit.sum, 17);
-    EXPECT_EQ(edit.key, 13);
+    EXPECT_EQ(edit.key, key_enter);
     EXPECT_EQ(form_state.first_name_pos, 4);
     EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
     EXPECT_EQ(field_cells(3), padded("Иван"));
@@ -190,18 +178,18 @@ TEST_F(NameFieldTest, IvanSumsToSeventeenAndShowsUranusBesideTheFieldAndAsMainPl
     EXPECT_EQ(form_state.first_name_sum, 17);
     EXPECT_EQ(form_state.first_name_planet, 8);
     EXPECT_EQ(std::string(form_state.slot_first_name.text), cp866_bytes(uranus));
-    EXPECT_EQ(cells(3, 44, 11), uranus);
+    EXPECT_EQ(cell_text(3, 44, 11), uranus);
 
     update_main_planet();
     EXPECT_EQ(form_state.main_planet, 8);
     EXPECT_EQ(std::string(form_state.slot_main.text), cp866_bytes(uranus));
-    EXPECT_EQ(cells(5, 63, 11), uranus);
+    EXPECT_EQ(cell_text(5, 63, 11), uranus);
 }
 
 TEST_F(NameFieldTest, NonLettersShowTheWarningAndChangeNothing) {
     struct Case {
         std::uint8_t code;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {' ', "a space is no letter and must not move the position"},
@@ -212,17 +200,16 @@ TEST_F(NameFieldTest, NonLettersShowTheWarningAndChangeNothing) {
         {241, "ё has no value either"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guards);
+        SCOPED_TRACE(c.fault);
         fresh_form();
         script_text("Ив");
         script_key(c.code);
-        script_text("ан");
-        script_key(13);
+        script_keys("ан<Enter>");
         const Edit edit = edit_field(3);
 
         EXPECT_TRUE(status_line_shows_warning());
         EXPECT_EQ(edit.sum, 17) << "no value added";
-        EXPECT_EQ(edit.key, 13) << "the key does not end the edit";
+        EXPECT_EQ(edit.key, key_enter) << "the key does not end the edit";
         EXPECT_EQ(form_state.first_name_pos, 4) << "the position did not move";
         EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
         EXPECT_EQ(field_cells(3), padded("Иван")) << "nothing echoed";
@@ -236,7 +223,7 @@ TEST_F(NameFieldTest, LatinPAndTheSlashCountAsLetters) {
     struct Case {
         std::uint8_t code;
         std::int16_t value;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {'p', 6, "Latin p stands for р"},
@@ -244,10 +231,10 @@ TEST_F(NameFieldTest, LatinPAndTheSlashCountAsLetters) {
         {'/', 7, "the slash stands for Ё"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guards);
+        SCOPED_TRACE(c.fault);
         fresh_form();
         script_key(c.code);
-        script_key(13);
+        script_key(key_enter);
         const Edit edit = edit_field(5);
 
         EXPECT_EQ(edit.sum, c.value);
@@ -263,7 +250,7 @@ TEST_F(NameFieldTest, ExtendedKeysOtherThanTheArrowsAreIgnored) {
     struct Case {
         std::uint8_t scan;
         bool ctrl;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {59, false, "F1"},
@@ -274,16 +261,15 @@ TEST_F(NameFieldTest, ExtendedKeysOtherThanTheArrowsAreIgnored) {
         {116, true, "Ctrl+Right is no Right"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guards);
+        SCOPED_TRACE(c.fault);
         fresh_form();
         script_text("Ив");
         script_extended(c.scan, c.ctrl);
-        script_text("ан");
-        script_key(13);
+        script_keys("ан<Enter>");
         const Edit edit = edit_field(3);
 
         EXPECT_EQ(edit.sum, 17);
-        EXPECT_EQ(edit.key, 13) << "the extended key neither ended the edit nor was left as the key";
+        EXPECT_EQ(edit.key, key_enter) << "the extended key neither ended the edit nor was left as the key";
         EXPECT_EQ(form_state.first_name_pos, 4);
         EXPECT_EQ(field_cells(3), padded("Иван"));
         EXPECT_TRUE(status_line_untouched()) << "an extended key gives no warning";
@@ -292,35 +278,26 @@ TEST_F(NameFieldTest, ExtendedKeysOtherThanTheArrowsAreIgnored) {
 }
 
 TEST_F(NameFieldTest, EndingKeysAreLeftForTheCaller) {
-    enum class Input { key, extended, mouse_press, mouse_move };
     struct Case {
-        Input input;
-        std::uint8_t code;
-        std::int16_t horizontal, vertical;
+        std::string keys;  // after "Ив"
         std::uint8_t key;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
-        {Input::key, 13, 0, 0, 13, "Enter"},
-        {Input::key, 27, 0, 0, 27, "Esc"},
-        {Input::extended, scan_up, 0, 0, scan_up, "Up leaves its scan code, not the 0 before it"},
-        {Input::extended, scan_down, 0, 0, scan_down, "Down"},
-        {Input::extended, scan_left, 0, 0, scan_left, "Left ends the edit like the other arrows"},
-        {Input::extended, scan_right, 0, 0, scan_right, "Right"},
-        {Input::mouse_press, 0, 0, 0, 13, "the mouse button acts as Enter"},
-        {Input::mouse_move, 0, 0, 41, scan_down, "the mouse moved down acts as Down"},
-        {Input::mouse_move, 0, -41, 0, scan_left, "the mouse moved left acts as Left"},
+        {"<Enter>", key_enter, "Enter"},
+        {"<Esc>", key_escape, "Esc"},
+        {"<Up>", scan_up, "Up leaves its scan code, not the 0 before it"},
+        {"<Down>", scan_down, "Down"},
+        {"<Left>", scan_left, "Left ends the edit like the other arrows"},
+        {"<Right>", scan_right, "Right"},
+        {"<click>", key_enter, "the mouse button acts as Enter"},
+        {"<mouse-down>", scan_down, "the mouse moved down acts as Down"},
+        {"<mouse-left>", scan_left, "the mouse moved left acts as Left"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guards);
+        SCOPED_TRACE(c.fault);
         fresh_form();
-        script_text("Ив");
-        switch (c.input) {
-            case Input::key: script_key(c.code); break;
-            case Input::extended: script_extended(c.code); break;
-            case Input::mouse_press: script_mouse_press(); break;
-            case Input::mouse_move: script_mouse_move(c.horizontal, c.vertical); break;
-        }
+        script_keys("Ив" + c.keys);
         const Edit edit = edit_field(7);
 
         EXPECT_EQ(edit.key, c.key);
@@ -331,8 +308,7 @@ TEST_F(NameFieldTest, EndingKeysAreLeftForTheCaller) {
     }
 }
 
-// Typing, Backspace and overwriting at the end of the field. "\b" in a typed
-// text is Backspace.
+// Typing, Backspace and overwriting at the end of the field.
 TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
     struct Case {
         std::string typed;
@@ -340,36 +316,35 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
         std::int16_t position;
         std::set<int> erased_cells;  // cells left in light grey on black
         int written;                 // text bytes written: the first cells, typed or erased
-        const char* guards;
+        const char* fault;
     };
     const std::string thirty = first_letters(30);
     const std::string thirty_one = first_letters(31);
     const std::string thirty_two = first_letters(32);
     // clang-format off
     const Case cases[] = {
-        {"\b", "", 0, {}, 0, "Backspace at position 0 does nothing"},
-        {"Иван\b", "Ива", 3, {3}, 4, "Backspace steps back and erases the cell there"},
-        {"Иван\b\b\bлья", "Илья", 4, {1, 2, 3}, 4, "letters typed over erased cells take their place"},
+        {"<BS>", "", 0, {}, 0, "Backspace at position 0 does nothing"},
+        {"Иван<BS>", "Ива", 3, {3}, 4, "Backspace steps back and erases the cell there"},
+        {"Иван<BS><BS><BS>лья", "Илья", 4, {1, 2, 3}, 4, "letters typed over erased cells take their place"},
         {thirty_one, thirty_one, 31, {}, 31, "31 letters leave the position at the empty last cell"},
-        {thirty_one + "\b", thirty_one, 31, {31}, 32,
+        {thirty_one + "<BS>", thirty_one, 31, {31}, 32,
          "after 31 letters the first Backspace erases the empty last cell: no character changes"},
-        {thirty_one + "\b\b", thirty, 30, {30, 31}, 32, "the second Backspace erases cell 30"},
+        {thirty_one + "<BS><BS>", thirty, 30, {30, 31}, 32, "the second Backspace erases cell 30"},
         {thirty_two, thirty_two, 31, {}, 32, "letter 32 goes into the last cell and the position stays 31"},
-        {thirty_two + "\b", thirty_one, 31, {31}, 32, "after 32 letters the first Backspace erases cell 31"},
-        {thirty_two + "\b\b", thirty, 30, {30, 31}, 32, "the second Backspace erases cell 30"},
-        {thirty_two + "\b\b\b", first_letters(29), 29, {29, 30, 31}, 32, "from cell 30 each press steps back one"},
-        {thirty_two + "\bа\b", thirty + " а", 30, {30, 31}, 32,
+        {thirty_two + "<BS>", thirty_one, 31, {31}, 32, "after 32 letters the first Backspace erases cell 31"},
+        {thirty_two + "<BS><BS>", thirty, 30, {30, 31}, 32, "the second Backspace erases cell 30"},
+        {thirty_two + "<BS><BS><BS>", first_letters(29), 29, {29, 30, 31}, 32, "from cell 30 each press steps back one"},
+        {thirty_two + "<BS>а<BS>", thirty + " а", 30, {30, 31}, 32,
          "typing does not reset the count: the second Backspace erases cell 30, the new letter stays"},
         {thirty_two + "К", thirty_one + "К", 31, {}, 32, "letter 33 replaces letter 32 and its value"},
-        {thirty_two + "\b\bЮЯ\b\b", thirty, 30, {30, 31}, 32,
+        {thirty_two + "<BS><BS>ЮЯ<BS><BS>", thirty, 30, {30, 31}, 32,
          "the count starts over once it reaches 2: back at the last cell, two presses again reach cell 30"},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.guards);
+        SCOPED_TRACE(c.fault);
         fresh_form();
-        script_text(c.typed);
-        script_key(13);
+        script_keys(c.typed + "<Enter>");
         const Edit edit = edit_field(3);
 
         EXPECT_EQ(field_cells(3), padded(c.shown));
@@ -390,8 +365,7 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
 TEST_F(NameFieldTest, TheThirtyThirdLetterTakesTheValueOfTheThirtySecondAway) {
     const std::string letters = first_letters(32);
     ASSERT_NE(value_of("Я"), value_of("К")) << "the two letters must differ in value for this to show";
-    script_text(letters + "К");
-    script_key(13);
+    script_keys(letters + "К<Enter>");
     const Edit edit = edit_field(3);
     EXPECT_EQ(edit.sum, value_of(first_letters(31)) + value_of("К"));
 }
@@ -402,8 +376,7 @@ TEST_F(NameFieldTest, TheValueTakenAwayIsReadBackFromTheScreen) {
     vid_puts(0, 3, 9, cp866_bytes(first_letters(32)).c_str());
     form_state.first_name_sum = value_of(first_letters(32));
     form_state.first_name_pos = 31;
-    script_text("К\b\b");
-    script_key(13);
+    script_keys("К<BS><BS><Enter>");
     const Edit edit = edit_field(3);
     EXPECT_EQ(edit.sum, value_of(first_letters(30)));
     EXPECT_EQ(edit.sum, value_of_cells(3));
@@ -430,7 +403,7 @@ TEST_F(NameFieldTest, UpdatesUseTheRowsOwnField) {
         EXPECT_EQ(c.sum, 17);
         EXPECT_EQ(c.planet, 8);
         EXPECT_EQ(std::string(c.slot.text), cp866_bytes(uranus));
-        EXPECT_EQ(cells(c.row, 44, 12), uranus + " ") << "the slot's 11 characters, the box's last cell kept";
+        EXPECT_EQ(cell_text(c.row, 44, 12), uranus + " ") << "the slot's 11 characters, the box's last cell kept";
         for (int column = 44; column <= 54; ++column)
             EXPECT_EQ(cell_attribute(c.row, column), 32) << "the box keeps its attribute";
         const int planets_set = (form_state.first_name_planet != 0) + (form_state.patronymic_planet != 0) +
@@ -438,7 +411,7 @@ TEST_F(NameFieldTest, UpdatesUseTheRowsOwnField) {
         EXPECT_EQ(planets_set, 1) << "only the row's own field changed";
         for (int other : {3, 5, 7}) {
             if (other == c.row) continue;
-            EXPECT_EQ(cells(other, 44, 11), blank_slot) << "row " << other;
+            EXPECT_EQ(cell_text(other, 44, 11), blank_slot) << "row " << other;
         }
         EXPECT_EQ(form_state.main_planet, 0) << "the main planet waits for its own update";
     }
@@ -451,37 +424,32 @@ TEST_F(NameFieldTest, TheMainPlanetSumsThePlanetNumbersNotTheLetterSums) {
     update_name_planet(5, 11);
     update_main_planet();
     EXPECT_EQ(form_state.main_planet, 22);
-    EXPECT_EQ(cells(5, 63, 11), utf8_text(planet_names[planet_index(22)].c_str()));
+    EXPECT_EQ(cell_text(5, 63, 11), utf8_text(planet_names[planet_index(22)].c_str()));
 }
 
 TEST_F(NameFieldTest, FirstNameAloneThenAPatronymicMakeTheMainPlanet) {
-    script_text("Иван");
-    script_key(13);
+    script_keys("Иван<Enter>");
     name_turn(3);
     EXPECT_EQ(form_state.main_planet, 8);
-    EXPECT_EQ(cells(5, 63, 11), uranus);
+    EXPECT_EQ(cell_text(5, 63, 11), uranus);
 
-    script_text("Андpеевич");  // 41, planet 5
-    script_key(13);
+    script_keys("Андpеевич<Enter>");  // 41, planet 5
     name_turn(5);
     EXPECT_EQ(form_state.patronymic_planet, 5);
     EXPECT_EQ(form_state.main_planet, 4);
     EXPECT_EQ(std::string(form_state.slot_main.text), cp866_bytes(mercury));
-    EXPECT_EQ(cells(5, 63, 11), mercury);
-    EXPECT_EQ(cells(3, 44, 11), uranus) << "the first name's box is kept";
+    EXPECT_EQ(cell_text(5, 63, 11), mercury);
+    EXPECT_EQ(cell_text(3, 44, 11), uranus) << "the first name's box is kept";
 }
 
 TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
-    script_text("Иван");
-    script_key(13);
+    script_keys("Иван<Enter>");
     name_turn(3);
-    script_text("Андpеевич");
-    script_key(13);
+    script_keys("Андpеевич<Enter>");
     name_turn(5);
 
     // The first name erased: the main planet goes on from the patronymic alone.
-    script_text("\b\b\b\b");
-    script_key(13);
+    script_keys("<BS><BS><BS><BS><Enter>");
     const Edit edit = edit_field(3);
     EXPECT_EQ(edit.sum, 0);
     for (int column = 9; column <= 12; ++column)
@@ -491,43 +459,39 @@ TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
     update_main_planet();
     EXPECT_EQ(form_state.first_name_sum, 0);
     EXPECT_EQ(form_state.first_name_planet, 0);
-    EXPECT_EQ(cells(3, 44, 11), blank_slot);
+    EXPECT_EQ(cell_text(3, 44, 11), blank_slot);
     EXPECT_EQ(form_state.main_planet, 5);
-    EXPECT_EQ(cells(5, 63, 11), utf8_text(form_state.slot_patronymic.text));
+    EXPECT_EQ(cell_text(5, 63, 11), utf8_text(form_state.slot_patronymic.text));
 
     // And the patronymic: nothing is left, the main-planet box is blank.
-    script_text(std::string(9, '\b'));
-    script_key(13);
+    script_keys("<BS><BS><BS><BS><BS><BS><BS><BS><BS><Enter>");
     name_turn(5);
     EXPECT_EQ(form_state.patronymic_planet, 0);
     EXPECT_EQ(form_state.main_planet, 0);
-    EXPECT_EQ(cells(5, 44, 11), blank_slot);
-    EXPECT_EQ(cells(5, 63, 11), blank_slot);
+    EXPECT_EQ(cell_text(5, 44, 11), blank_slot);
+    EXPECT_EQ(cell_text(5, 63, 11), blank_slot);
 }
 
 TEST_F(NameFieldTest, ReenteringAFieldGoesOnFromWhereItStopped) {
-    script_text("Ив");
-    script_extended(scan_right);
+    script_keys("Ив<Right>");
     EXPECT_EQ(name_turn(3), scan_right);
     EXPECT_EQ(form_state.first_name_sum, 13);
 
-    script_text("ан");
-    script_key(13);
+    script_keys("ан<Enter>");
     name_turn(3);
     EXPECT_EQ(form_state.first_name_sum, 17);
     EXPECT_EQ(form_state.first_name_pos, 4);
     EXPECT_EQ(field_cells(3), padded("Иван"));
     EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
-    EXPECT_EQ(cells(3, 44, 11), uranus);
+    EXPECT_EQ(cell_text(3, 44, 11), uranus);
 }
 
 TEST_F(NameFieldTest, EscEndsTheEditAndTheUpdatesStillRun) {
-    script_text("Иван");
-    script_key(27);
-    EXPECT_EQ(name_turn(3), 27);
+    script_keys("Иван<Esc>");
+    EXPECT_EQ(name_turn(3), key_escape);
     EXPECT_EQ(form_state.first_name_planet, 8);
-    EXPECT_EQ(cells(3, 44, 11), uranus);
-    EXPECT_EQ(cells(5, 63, 11), uranus);
+    EXPECT_EQ(cell_text(3, 44, 11), uranus);
+    EXPECT_EQ(cell_text(5, 63, 11), uranus);
 }
 
 // The cursor as the system leaves it each time it waits for a key: a feeder
@@ -543,8 +507,8 @@ struct CursorFeeder {
         events.pop_front();
     }
 
-    static void type(const std::string& utf8) {
-        for (const char byte : cp866_bytes(utf8)) events.push_back(static_cast<std::uint8_t>(byte));
+    static void type(const std::string& keys) {
+        for (const ScriptEvent& event : script_events(keys)) events.push_back(event.code);
     }
 };
 
@@ -568,14 +532,14 @@ std::vector<int> cursor_columns_while_editing(int row, const std::string& typed)
 }
 
 TEST_F(NameFieldTest, TheCursorIsShownAtTheTypingPositionOnlyWhileEditing) {
-    EXPECT_EQ(cursor_columns_while_editing(7, "Ив\bа\r"), (std::vector<int>{9, 10, 11, 10, 11}));
+    EXPECT_EQ(cursor_columns_while_editing(7, "Ив<BS>а<Enter>"), (std::vector<int>{9, 10, 11, 10, 11}));
     const PcCursor after = pc_cursor();
     EXPECT_EQ(after.first_line, 9);
     EXPECT_EQ(after.last_line, 0);
     EXPECT_FALSE(after.visible);
 
     // Coming back, the cursor stands after the last letter.
-    EXPECT_EQ(cursor_columns_while_editing(7, "\r"), (std::vector<int>{11}));
+    EXPECT_EQ(cursor_columns_while_editing(7, "<Enter>"), (std::vector<int>{11}));
 }
 
 TEST_F(NameFieldTest, TheCursorStaysOnTheLastCellOfAFullField) {
@@ -584,7 +548,7 @@ TEST_F(NameFieldTest, TheCursorStaysOnTheLastCellOfAFullField) {
     std::vector<int> expected;
     for (int column = 9; column <= 40; ++column) expected.push_back(column);
     expected.insert(expected.end(), {40, 40, 40});
-    EXPECT_EQ(cursor_columns_while_editing(3, first_letters(32) + "К\b\r"), expected);
+    EXPECT_EQ(cursor_columns_while_editing(3, first_letters(32) + "К<BS><Enter>"), expected);
 }
 
 }  // namespace
