@@ -16,6 +16,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
 #include "screen/vid.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
@@ -53,18 +54,8 @@ void draw_date_line() {
     vid_puts(0, 24, 8, hint.c_str());
 }
 
-std::string cells(int row, int column, int count) {
-    std::string text;
-    for (int index = 0; index < count; ++index) text += static_cast<char>(cell_character(row, column + index));
-    return text;
-}
-
-std::string status_text() {
-    return cells(24, 8, 66);
-}
-
 std::string birth_box_text() {
-    return cells(9, 63, 11);
+    return cell_bytes(9, 63, 11);
 }
 
 std::int16_t& value_of(std::int16_t column) {
@@ -114,7 +105,7 @@ protected:
     // A turn that enters and confirms 1995 in the year field, ending the hour
     // field after it with Enter.
     void confirm_1995() {
-        script_text("1995\r\rд\r");  // Enter, the request, д, the hour's Enter
+        script_keys("1995<Enter><Enter>д<Enter>");  // Enter, the request, д, the hour's Enter
         ASSERT_EQ(turn(year_column), 13);
         ASSERT_EQ(focus_col, hour_column);
     }
@@ -148,19 +139,19 @@ TEST_F(DateTurn, AValueAboveItsLimitWarnsAndTheFieldIsEditedAgain) {
         SCOPED_TRACE(c.fault);
         start();
         if (c.warning == nullptr) {
-            script_text(c.typed + "\r");
+            script_keys(c.typed + "<Enter>");
             EXPECT_EQ(turn(c.column), 13);
             EXPECT_EQ(value_of(c.column), c.accepted);
-            EXPECT_EQ(status_text(), hint) << "a message where none was due";
+            EXPECT_EQ(status_bytes(), hint) << "a message where none was due";
             EXPECT_EQ(cell_attribute(24, 8), 40);
         } else {
             // Esc ends the refused edit but not the turn; the value typed next
             // ends it. The value's cells are retyped from the first.
-            script_text(c.typed + "\x1b" + "09\r");
+            script_keys(c.typed + "<Esc>09<Enter>");
             EXPECT_EQ(turn(c.column), 13);
             EXPECT_EQ(value_of(c.column), 9);
             EXPECT_EQ(script_remaining(), 0u) << "the turn ended before the value was accepted";
-            EXPECT_EQ(status_text(), *c.warning) << "the warning stays until the next turn";
+            EXPECT_EQ(status_bytes(), *c.warning) << "the warning stays until the next turn";
             EXPECT_EQ(cell_attribute(24, 8), 78);
             EXPECT_EQ(cell_attribute(24, 73), 78);
         }
@@ -172,10 +163,10 @@ TEST_F(DateTurn, AValueAboveItsLimitWarnsAndTheFieldIsEditedAgain) {
 }
 
 TEST_F(DateTurn, ARefusedValueKeepsTheFieldUntilAnAcceptableOneIsEntered) {
-    script_text("32\r");
+    script_keys("32<Enter>");
     turn_until_script_ends(day_column);
     EXPECT_EQ(waiting_field(), day_column);
-    EXPECT_EQ(status_text(), day_warning);
+    EXPECT_EQ(status_bytes(), day_warning);
     EXPECT_EQ(form_state.day, 32);
 }
 
@@ -187,24 +178,24 @@ TEST_F(DateTurn, AYearAfter1994NeedsTheRequestAndAConfirmationKey) {
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {"1995\r", year_column, &not_born_warning, "the first Enter brings the first warning"},
-        {"1995\r\r", year_column, &confirm_request, "the second brings the request"},
-        {"1995\r\rд", hour_column, &confirm_request, "д confirms and the hour is edited at once"},
-        {"1995\r\r\x1b", year_column, &confirm_request, "Esc after the request edits the year again"},
-        {"1995\r\rx", year_column, &confirm_request, "a letter other than the six edits the year again"},
-        {"1995\r\r\r\r", year_column, &confirm_request, "Enter after Enter keeps asking"},
+        {"1995<Enter>", year_column, &not_born_warning, "the first Enter brings the first warning"},
+        {"1995<Enter><Enter>", year_column, &confirm_request, "the second brings the request"},
+        {"1995<Enter><Enter>д", hour_column, &confirm_request, "д confirms and the hour is edited at once"},
+        {"1995<Enter><Enter><Esc>", year_column, &confirm_request, "Esc after the request edits the year again"},
+        {"1995<Enter><Enter>x", year_column, &confirm_request, "a letter other than the six edits the year again"},
+        {"1995<Enter><Enter><Enter><Enter>", year_column, &confirm_request, "Enter after Enter keeps asking"},
         {"1995д", year_column, &not_born_warning, "д ending the edit that entered the year only warns"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         start();
-        script_text(c.typed);
+        script_keys(c.typed);
         turn_until_script_ends(year_column);
         EXPECT_EQ(waiting_field(), c.waits_in);
-        EXPECT_EQ(status_text(), *c.status);
+        EXPECT_EQ(status_bytes(), *c.status);
         EXPECT_EQ(cell_attribute(24, 8), 78);
         EXPECT_EQ(form_state.year, 1995);
-        EXPECT_EQ(cells(10, year_column, 4), "1995") << "the ending keys are not written into the field";
+        EXPECT_EQ(cell_bytes(10, year_column, 4), "1995") << "the ending keys are not written into the field";
         if (c.waits_in == hour_column) {
             EXPECT_EQ(focus_col, hour_column);
             EXPECT_EQ(focus_width, 3);
@@ -223,15 +214,15 @@ TEST_F(DateTurn, EachOfTheSixKeysConfirmsAtOnceAfterTheFirstWarning) {
     for (const std::uint8_t key : {132, 164, 76, 108, 89, 121}) {
         SCOPED_TRACE(int{key});
         start();
-        script_text("1995\r");
+        script_keys("1995<Enter>");
         script_key(key);
-        script_text("7\r");  // the hour
+        script_keys("7<Enter>");  // the hour
         EXPECT_EQ(turn(year_column), 13) << "the key of the hour's edit";
         EXPECT_EQ(focus_col, hour_column);
         EXPECT_EQ(focus_width, 3);
         EXPECT_EQ(form_state.year, 1995);
         EXPECT_EQ(form_state.hour, 7);
-        EXPECT_EQ(status_text(), confirm_request);
+        EXPECT_EQ(status_bytes(), confirm_request);
         EXPECT_EQ(cell_attribute(10, year_column), 47);
     }
 }
@@ -241,18 +232,18 @@ TEST_F(DateTurn, TheConfirmationBelongsToTheYearValue) {
     // Re-entered and left unchanged: no message, the focus stays.
     vid_puts(0, 24, 8, hint.c_str());
     vid_attr(0, 24, 8, 1, 66, 40);
-    script_text("\r");
+    script_keys("<Enter>");
     EXPECT_EQ(turn(year_column), 13);
-    EXPECT_EQ(status_text(), hint) << "a confirmed year warned again";
+    EXPECT_EQ(status_bytes(), hint) << "a confirmed year warned again";
     EXPECT_EQ(cell_attribute(24, 8), 78) << "the status line is given the warning colour all the same";
     EXPECT_EQ(focus_col, year_column);
     EXPECT_EQ(focus_width, 4);
 
     // Changed to another year after 1994: the first warning again.
-    script_text("1996\r");
+    script_keys("1996<Enter>");
     turn_until_script_ends(year_column);
     EXPECT_EQ(waiting_field(), year_column);
-    EXPECT_EQ(status_text(), not_born_warning);
+    EXPECT_EQ(status_bytes(), not_born_warning);
     EXPECT_EQ(form_state.year, 1996);
 }
 
@@ -269,19 +260,19 @@ TEST_F(DateTurn, EveryTurnShowsTheBirthTimePlanetOfTheFourValuesAsTheyStand) {
     };
     // clang-format off
     const std::vector<Case> cases = {
-        {{{day_column, "15\r"}, {month_column, "6\r"}, {year_column, "1990\r"}, {hour_column, "12\r"}},
+        {{{day_column, "15<Enter>"}, {month_column, "6<Enter>"}, {year_column, "1990<Enter>"}, {hour_column, "12<Enter>"}},
          saturn, 7, "15 + 6 + 1990 + 12 = 2023 reduces to 7"},
-        {{{day_column, "\r"}}, no_planet, 0, "nothing entered: four zeros, a blank box"},
-        {{{day_column, "15\r"}}, venus, 6, "the day alone: 15 reduces to 6"},
-        {{{day_column, "15\x1b"}}, venus, 6, "whatever the key that ends the turn"},
-        {{{month_column, "15\r06\r"}}, venus, 6, "the refused 15 does not count, the 6 retyped over it does"},
+        {{{day_column, "<Enter>"}}, no_planet, 0, "nothing entered: four zeros, a blank box"},
+        {{{day_column, "15<Enter>"}}, venus, 6, "the day alone: 15 reduces to 6"},
+        {{{day_column, "15<Esc>"}}, venus, 6, "whatever the key that ends the turn"},
+        {{{month_column, "15<Enter>06<Enter>"}}, venus, 6, "the refused 15 does not count, the 6 retyped over it does"},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         start();
         for (const Entry& entry : c.turns) {
-            script_text(entry.typed);
+            script_keys(entry.typed);
             turn(entry.column);
         }
         EXPECT_EQ(form_state.birth_planet, c.planet);
@@ -291,8 +282,7 @@ TEST_F(DateTurn, EveryTurnShowsTheBirthTimePlanetOfTheFourValuesAsTheyStand) {
 }
 
 TEST_F(DateTurn, AnExtendedKeyEndsTheTurnWithItsScanCodeLeftForTheForm) {
-    script_text("15");
-    script_extended(77);
+    script_keys("15<Right>");
     EXPECT_EQ(turn(day_column), 0);
     EXPECT_TRUE(pc_push_back_pending());
     EXPECT_EQ(console_read_key(), 77);
@@ -314,35 +304,36 @@ TEST_F(DateTurn, TheKeyThatEndedARefusedEditIsNotTypedIntoTheNextEdit) {
         const char* fault;
     };
     const std::vector<Case> cases = {
-        {day_column, "45", 49, false, "\r", "45", &day_warning, "Alt+N's 49 became a 1: the day 15 was accepted"},
-        {month_column, "13", 50, false, "\r", "13", &month_warning, "Alt+M's 50 became a 2 typed over the month"},
-        {hour_column, "25", 49, false, "\r", "25", &hour_warning, "Alt+N's 49 became a 1: the hour 15 was accepted"},
+        {day_column, "45", 49, false, "<Enter>", "45", &day_warning, "Alt+N's 49 became a 1: the day 15 was accepted"},
+        {month_column, "13", 50, false, "<Enter>", "13", &month_warning, "Alt+M's 50 became a 2 typed over the month"},
+        {hour_column, "25", 49, false, "<Enter>", "25", &hour_warning,
+         "Alt+N's 49 became a 1: the hour 15 was accepted"},
         {year_column, "1995", 132, true, "7", "7995", &not_born_warning,
          "Ctrl+PgUp's 132 (Д) confirmed the year nobody confirmed"},
         {year_column, "1995", 121, false, "7", "7995", &not_born_warning,
          "Alt+2's 121 (y) confirmed the year nobody confirmed"},
-        {year_column, "1995\r", 121, false, "7", "7995", &confirm_request,
+        {year_column, "1995<Enter>", 121, false, "7", "7995", &confirm_request,
          "Alt+2 after the first warning: the request, and no confirmation"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         start();
-        script_text(c.before);
+        script_keys(c.before);
         script_extended(c.scan, c.ctrl);
-        script_text(c.after);
+        script_keys(c.after);
         turn_until_script_ends(c.column);
         EXPECT_EQ(waiting_field(), c.column);
         EXPECT_EQ(focus_col, c.column);
-        EXPECT_EQ(cells(10, c.column, static_cast<int>(c.field.size())), c.field);
-        EXPECT_EQ(status_text(), *c.status);
+        EXPECT_EQ(cell_bytes(10, c.column, static_cast<int>(c.field.size())), c.field);
+        EXPECT_EQ(status_bytes(), *c.status);
         EXPECT_FALSE(pc_push_back_pending()) << "the scan code is still waiting";
     }
 }
 
 TEST_F(DateTurn, ABlankDayFieldDoesNotReadTheMonthBeyondItsLabel) {
-    script_text("12\r");
+    script_keys("12<Enter>");
     turn(month_column);
-    script_text("\r");
+    script_keys("<Enter>");
     turn(day_column);
     EXPECT_EQ(form_state.day, 0) << "the day's 12 cells reach the month's digits after \"Месяц:\"";
     EXPECT_EQ(form_state.month, 12);
