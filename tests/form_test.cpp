@@ -12,13 +12,6 @@
 
 namespace {
 
-// The characters of row, columns first to first + count - 1, as UTF-8.
-std::string cells(int row, int first, int count) {
-    std::string bytes;
-    for (int column = first; column < first + count; ++column) bytes += static_cast<char>(cell_character(row, column));
-    return utf8_text(bytes);
-}
-
 std::string repeated(const std::string& utf8, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += utf8;
@@ -63,7 +56,7 @@ TEST_F(FormTest, TitlesInterruptTheFrameLines) {
     struct Case {
         int row, first, count;
         std::string text;
-        const char* guards;
+        const char* fault;
     };
     // clang-format off
     const Case cases[] = {
@@ -81,7 +74,7 @@ TEST_F(FormTest, TitlesInterruptTheFrameLines) {
         {24, 0, 80, "╚" + repeated("═", 78) + "╝", "row 24 shows the frame's bottom line until a status text is written"},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(cells(c.row, c.first, c.count), c.text) << c.guards;
+    for (const Case& c : cases) EXPECT_EQ(cell_text(c.row, c.first, c.count), c.text) << c.fault;
 }
 
 TEST_F(FormTest, ThePlacesOfTheEditorsHoldOnlySpaces) {
@@ -104,13 +97,13 @@ TEST_F(FormTest, ThePlacesOfTheEditorsHoldOnlySpaces) {
         {10, 42, 3, "hour field"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cells(c.row, c.first, c.count), std::string(static_cast<std::size_t>(c.count), ' ')) << c.place;
-    for (int row = 13; row <= 22; ++row) EXPECT_EQ(cells(row, 4, 72), std::string(72, ' ')) << "window row " << row;
+        EXPECT_EQ(cell_text(c.row, c.first, c.count), std::string(static_cast<std::size_t>(c.count), ' ')) << c.place;
+    for (int row = 13; row <= 22; ++row) EXPECT_EQ(cell_text(row, 4, 72), std::string(72, ' ')) << "window row " << row;
 }
 
 TEST_F(FormTest, NameFieldsEndDirectlyLeftOfTheirPlanetBoxLinks) {
     for (int row : {3, 5, 7}) {
-        EXPECT_EQ(cells(row, 41, 3), "──┤") << "row " << row;
+        EXPECT_EQ(cell_text(row, 41, 3), "──┤") << "row " << row;
         EXPECT_EQ(cell_attribute(row, 40), 31) << "row " << row << ": the field's last cell";
         EXPECT_EQ(cell_attribute(row, 41), 47) << "row " << row << ": the link is not part of the field";
         EXPECT_EQ(cell_attribute(row, 8), 47) << "row " << row << ": the field starts at column 9";
@@ -118,11 +111,11 @@ TEST_F(FormTest, NameFieldsEndDirectlyLeftOfTheirPlanetBoxLinks) {
 }
 
 TEST_F(FormTest, TheDateUnderlineMeetsTheBirthBoxJunction) {
-    EXPECT_EQ(cells(10, 62, 14), "└──────┬─────┘");
-    EXPECT_EQ(cells(11, 69, 1), "┘");
-    EXPECT_EQ(cells(11, 13, 1), "└");
-    EXPECT_EQ(cells(10, 7, 5), "День:");
-    EXPECT_EQ(cells(10, 38, 4), "Час:");
+    EXPECT_EQ(cell_text(10, 62, 14), "└──────┬─────┘");
+    EXPECT_EQ(cell_text(11, 69, 1), "┘");
+    EXPECT_EQ(cell_text(11, 13, 1), "└");
+    EXPECT_EQ(cell_text(10, 7, 5), "День:");
+    EXPECT_EQ(cell_text(10, 38, 4), "Час:");
 }
 
 TEST_F(FormTest, DrawsOnPageZeroOnly) {
