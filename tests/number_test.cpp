@@ -36,13 +36,6 @@ void lay_out(const std::string& cells) {
     vid_puts(0, field_row, field_column, cells.c_str());
 }
 
-std::string cells_from_field(std::size_t count) {
-    std::string cells;
-    for (std::size_t index = 0; index < count; ++index)
-        cells += static_cast<char>(cell_character(field_row, field_column + static_cast<int>(index)));
-    return cells;
-}
-
 class NumberFieldTest : public ::testing::Test {
 protected:
     void SetUp() override { script_reset(true); }
@@ -114,7 +107,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
                                     cursor_attribute, c.allow_minus, &integer, &real);
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(pc_push_back_pending() ? console_read_key() : -1, c.scan_left);
-        EXPECT_EQ(cells_from_field(c.cells_after.size()), c.cells_after);
+        EXPECT_EQ(cell_bytes(field_row, field_column, static_cast<int>(c.cells_after.size())), c.cells_after);
         EXPECT_EQ(integer, c.integer);
         EXPECT_FLOAT_EQ(real, c.real);
         EXPECT_EQ(script_remaining(), 0u) << "the edit ended before its last key";
@@ -162,7 +155,8 @@ TEST_F(NumberFieldTest, TheTwelveCellsFromTheFieldAreParsedWhateverTheWidth) {
                     &real);
         EXPECT_EQ(integer, c.integer);
         EXPECT_FLOAT_EQ(real, c.real);
-        EXPECT_EQ(cells_from_field(c.cells.size()), c.cells) << "Enter changes no cell";
+        EXPECT_EQ(cell_bytes(field_row, field_column, static_cast<int>(c.cells.size())), c.cells)
+            << "Enter changes no cell";
     }
 }
 
