@@ -101,8 +101,8 @@ std::vector<std::string> key_texts(const std::vector<PcKey>& keys) {
 }
 
 // Decodes in every kind of pieces and expects the same events each time.
-void expect_events(std::string_view bytes, const std::vector<std::string>& expected, const char* guards) {
-    SCOPED_TRACE(std::string("bytes \"") + shown(bytes) + "\": " + guards);
+void expect_events(std::string_view bytes, const std::vector<std::string>& expected, const char* fault) {
+    SCOPED_TRACE(std::string("bytes \"") + shown(bytes) + "\": " + fault);
     EXPECT_EQ(texts_of(decode(bytes, Split::whole)), expected) << "fed whole";
     EXPECT_EQ(texts_of(decode(bytes, Split::bytewise)), expected) << "fed one byte per read";
     for (unsigned seed = 1; seed <= 3; ++seed)
@@ -122,7 +122,7 @@ constexpr PcKey insert = extended(82), del = extended(83);
 struct KeyCase {
     std::string_view bytes;
     std::vector<PcKey> keys;
-    const char* guards;
+    const char* fault;
 };
 
 // clang-format off
@@ -244,7 +244,7 @@ const KeyCase key_cases[] = {
 // clang-format on
 
 TEST(InputDecoderKeys, TableOfSequences) {
-    for (const KeyCase& row : key_cases) expect_events(row.bytes, key_texts(row.keys), row.guards);
+    for (const KeyCase& row : key_cases) expect_events(row.bytes, key_texts(row.keys), row.fault);
 }
 
 // Every printable ASCII character passes as itself, without Ctrl.
@@ -303,7 +303,7 @@ TEST(InputDecoderKeys, AltWithPrintableNeverGivesEscOrTheCharacter) {
 struct MouseCase {
     std::string_view bytes;
     std::vector<MouseReport> reports;
-    const char* guards;
+    const char* fault;
 };
 
 constexpr MouseReport cell(std::int16_t column, std::int16_t row) { return MouseReport{column, row, false, 0, false}; }
@@ -355,7 +355,7 @@ TEST(InputDecoderMouse, TableOfReports) {
     for (const MouseCase& row : mouse_cases) {
         std::vector<std::string> expected;
         for (const MouseReport& mouse : row.reports) expected.push_back("mouse " + mouse_text(mouse));
-        expect_events(row.bytes, expected, row.guards);
+        expect_events(row.bytes, expected, row.fault);
     }
 }
 
@@ -618,7 +618,7 @@ TEST_F(InputDecoderTerminfo, InvalidSequencesAreIgnored) {
     struct Invalid {
         const char* bytes;
         PcKey key;
-        const char* guards;
+        const char* fault;
     };
     // clang-format off
     const Invalid invalid[] = {
@@ -699,8 +699,8 @@ protected:
             if (koi8r[index] == character) return static_cast<std::uint8_t>(0x80 + index);
         return 0;
     }
-    void expect_koi8r_events(std::string_view bytes, const std::vector<std::string>& expected, const char* guards) {
-        SCOPED_TRACE(std::string("KOI8-R bytes \"") + shown(bytes) + "\": " + guards);
+    void expect_koi8r_events(std::string_view bytes, const std::vector<std::string>& expected, const char* fault) {
+        SCOPED_TRACE(std::string("KOI8-R bytes \"") + shown(bytes) + "\": " + fault);
         InputDecoder whole = koi8r_decoder();
         EXPECT_EQ(texts_of(decode(whole, bytes, Split::whole)), expected) << "fed whole";
         InputDecoder bytewise = koi8r_decoder();
@@ -731,7 +731,7 @@ TEST_F(InputDecoderKoi8r, TableOfBytes) {
         {"\x1B",                {esc},                          "a lone ESC is still Esc"},
     };
     // clang-format on
-    for (const KeyCase& row : cases) expect_koi8r_events(row.bytes, key_texts(row.keys), row.guards);
+    for (const KeyCase& row : cases) expect_koi8r_events(row.bytes, key_texts(row.keys), row.fault);
 }
 
 // Every Cyrillic letter of code page 866, typed on a KOI8-R keyboard, comes

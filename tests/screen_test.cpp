@@ -68,7 +68,7 @@ TEST_F(ScreenTest, FillTouchesExactlyItsRectangle) {
     struct Case {
         std::int16_t row, column, rows, columns;
         std::vector<std::uint32_t> touched;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {3, 4, 1, 1, {3 * 160 + 8, 3 * 160 + 9}, "a 1x1 fill changes exactly one cell"},
@@ -78,7 +78,7 @@ TEST_F(ScreenTest, FillTouchesExactlyItsRectangle) {
     for (const Case& c : cases) {
         paint_canaries();
         vid_fill(0, c.row, c.column, c.rows, c.columns, 0x2F, 'z');
-        EXPECT_EQ(touched_bytes(), c.touched) << c.guards;
+        EXPECT_EQ(touched_bytes(), c.touched) << c.fault;
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(ScreenTest, FrameDrawsOnlyItsBorder) {
     struct Case {
         std::int16_t style, row_span, column_span;
         std::vector<std::string> picture;  // the frame and one cell around it
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {1, 1, 1, {"....", ".<>.", ".[].", "...."}, "spans of 1: the four corners only"},
@@ -167,7 +167,7 @@ TEST_F(ScreenTest, FrameDrawsOnlyItsBorder) {
         script_reset();
         vid_fill(0, 0, 0, 25, 80, 0x07, '.');
         vid_frame(0, c.style, 5, 10, c.row_span, c.column_span, 0x2F);
-        EXPECT_EQ(frame_picture(4, 9, c.row_span + 3, c.column_span + 3), c.picture) << c.guards;
+        EXPECT_EQ(frame_picture(4, 9, c.row_span + 3, c.column_span + 3), c.picture) << c.fault;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(ScreenTest, AdapterClassComesFromTheBiosDataArea) {
         std::uint8_t ega_information;
         std::uint16_t equipment;
         std::uint8_t adapter;
-        const char* guards;
+        const char* fault;
     };
     const Case cases[] = {
         {0x60, 0x0030, 4, "a non-zero EGA byte wins over the equipment word"},
@@ -210,7 +210,7 @@ TEST_F(ScreenTest, AdapterClassComesFromTheBiosDataArea) {
     for (const Case& c : cases) {
         mem_write_byte(bios_data_segment, bios_ega_information, c.ega_information);
         mem_write_word(bios_data_segment, bios_equipment_word, c.equipment);
-        EXPECT_EQ(vid_adapter(), c.adapter) << c.guards;
+        EXPECT_EQ(vid_adapter(), c.adapter) << c.fault;
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(ScreenTest, SetPageProgramsTheCrtControllerRegister13Then12) {
         std::int16_t page;
         std::uint16_t bios_word;
         std::vector<std::pair<int, int>> writes;
-        const char* guards;
+        const char* fault;
     };
     // clang-format off
     const Case cases[] = {
@@ -246,8 +246,8 @@ TEST_F(ScreenTest, SetPageProgramsTheCrtControllerRegister13Then12) {
         mem_write_word(bios_data_segment, bios_page_offset, 0x1234);
         pc_port_log_clear();
         vid_set_page(c.page);
-        EXPECT_EQ(port_writes(), c.writes) << c.guards;
-        EXPECT_EQ(mem_read_word(bios_data_segment, bios_page_offset), c.bios_word) << c.guards;
+        EXPECT_EQ(port_writes(), c.writes) << c.fault;
+        EXPECT_EQ(mem_read_word(bios_data_segment, bios_page_offset), c.bios_word) << c.fault;
         EXPECT_EQ(mem_read_byte(bios_data_segment, bios_active_page), 0) << "the active page byte is not touched";
     }
 }

@@ -61,7 +61,7 @@ std::string encoded(const std::string& utf8, const std::string& charset) {
 struct TerminalKind {
     const char* term;
     int colours;  // what its terminfo entry offers
-    const char* guards;
+    const char* fault;
 };
 
 // The cell a terminal of that kind must show for a PC attribute.
@@ -111,7 +111,7 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
             if (cell.text != golden.characters[row][column] || cell.background != wanted.background ||
                 (!blank && (cell.foreground != wanted.foreground || cell.bold != wanted.bold))) {
                 if (++wrong <= 3)
-                    ADD_FAILURE() << kind.term << " (" << kind.guards << "), cell " << row << "," << column << ": \""
+                    ADD_FAILURE() << kind.term << " (" << kind.fault << "), cell " << row << "," << column << ": \""
                                   << cell.text << "\" " << cell.foreground << (cell.bold ? " bold" : "") << " on "
                                   << cell.background << ", expected \"" << golden.characters[row][column] << "\" "
                                   << wanted.foreground << (wanted.bold ? " bold" : "") << " on " << wanted.background;
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, GnuScreen,
 struct LocaleCase {
     const char* locale;
     const char* charset;  // what gor must speak in it
-    const char* guards;
+    const char* fault;
 };
 
 void PrintTo(const LocaleCase& row, std::ostream* out) { *out << row.locale; }
@@ -311,7 +311,7 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     const LocaleCase& row = GetParam();
     if (!locale_installed(row.locale))
         GTEST_SKIP() << "locale " << row.locale << " is not installed (Debian: locales; localedef makes it)";
-    SCOPED_TRACE(std::string(row.locale) + ": " + row.guards);
+    SCOPED_TRACE(std::string(row.locale) + ": " + row.fault);
     auto in_charset = [&](const std::string& utf8) {
         const std::string text = encoded(utf8, row.charset);
         EXPECT_FALSE(text.empty()) << "iconv cannot write " << utf8 << " in " << row.charset;
