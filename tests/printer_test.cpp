@@ -26,17 +26,13 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
 
 constexpr PlanetNumber moon = 2;
 constexpr PlanetNumber vulcan = 11;
-
-constexpr std::uint8_t esc = 27;
-constexpr std::uint8_t f9 = 67;
-constexpr std::uint8_t f10 = 68;
-constexpr std::uint8_t down = 80;
 
 const std::string viewer_hint = " Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл ";
 const std::string printer_prompt = "      Пpовеpьте готовность пpинтеpа и нажмите любую клавишу       ";
@@ -93,8 +89,9 @@ protected:
     }
     // An lp that keeps job n in jobs/job<n> and the count of its arguments in jobs/arguments<n>.
     void install_saving_lp() {
-        install_lp("n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
-                   "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
+        install_lp(
+            "n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
+            "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
     }
     void path_without_lp() { setenv("PATH", bin_.string().c_str(), 1); }
 
@@ -109,10 +106,9 @@ protected:
     // A viewing in which F9 is answered with a space the given number of times.
     std::uint8_t view_and_print(PlanetNumber number, const char* heading, int reports) {
         for (int i = 0; i < reports; ++i) {
-            script_extended(f9);
-            script_key(' ');
+            script_keys("<F9> ");
         }
-        script_key(esc);
+        script_keys("<Esc>");
         std::uint8_t result = 0;
         EXPECT_NO_THROW(result = show_planet(form_state.header_printed, number, heading));
         EXPECT_EQ(script_remaining(), 0u);
@@ -127,7 +123,7 @@ protected:
 
 TEST_F(PrinterTest, EachReportIsOneJobOfTheFileReportInUtf8WithLineFeeds) {
     install_saving_lp();
-    EXPECT_EQ(view_and_print(vulcan, form_state.first_name, 2), esc);
+    EXPECT_EQ(view_and_print(vulcan, form_state.first_name, 2), key_escape);
     EXPECT_FALSE(report_warning_shown());
     EXPECT_EQ(status_bytes(), cp866_bytes(viewer_hint));
     EXPECT_TRUE(status_attribute_is(40));
@@ -139,12 +135,10 @@ TEST_F(PrinterTest, EachReportIsOneJobOfTheFileReportInUtf8WithLineFeeds) {
 
     // The same two reports to the file, from a run with no header out yet.
     form_state.header_printed = 0;
-    script_extended(f10);
-    script_key(esc);
+    script_keys("<F10><Esc>");
     EXPECT_NO_THROW(show_planet(form_state.header_printed, vulcan, form_state.first_name));
     const std::string first_in_file = directory.read("gor.rep");
-    script_extended(f10);
-    script_key(esc);
+    script_keys("<F10><Esc>");
     EXPECT_NO_THROW(show_planet(form_state.header_printed, vulcan, form_state.first_name));
     const std::string second_in_file = directory.read("gor.rep").substr(first_in_file.size());
     EXPECT_EQ(printed[0], as_printed(first_in_file));
@@ -154,7 +148,7 @@ TEST_F(PrinterTest, EachReportIsOneJobOfTheFileReportInUtf8WithLineFeeds) {
 
 TEST_F(PrinterTest, ThePromptWaitsForAKeyOfItsOwn) {
     install_saving_lp();
-    script_extended(f9);
+    script_keys("<F9>");
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_prompt));
     EXPECT_TRUE(status_attribute_is(40)) << "the prompt writes characters only";
@@ -163,26 +157,20 @@ TEST_F(PrinterTest, ThePromptWaitsForAKeyOfItsOwn) {
 
     struct Case {
         const char* fault;
-        std::vector<ScriptEvent> answer_and_more;  // after F9
+        std::string answer_and_more;  // after F9
         std::uint8_t result;
     };
-    ScriptEvent esc_key{ScriptEvent::Kind::key, esc};
-    ScriptEvent letter{ScriptEvent::Kind::key, 'n'};
-    ScriptEvent f10_extended{ScriptEvent::Kind::extended_key, f10};
-    ScriptEvent up_extended{ScriptEvent::Kind::extended_key, 72};
     const Case cases[] = {
-        {"Esc as the answer must print and then end the viewing", {esc_key}, esc},
-        {"another answer must leave the viewer running", {letter, up_extended}, 72},
-        {"an extended answer must be read whole, and not acted on", {f10_extended, esc_key}, esc},
+        {"Esc as the answer must print and then end the viewing", "<Esc>", key_escape},
+        {"another answer must leave the viewer running", "n<Up>", scan_up},
+        {"an extended answer must be read whole, and not acted on", "<F10><Esc>", key_escape},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         std::filesystem::remove_all(jobs_);
         std::filesystem::create_directory(jobs_);
         script_reset(true);
-        script_extended(f9);
-        for (const ScriptEvent& event : c.answer_and_more)
-            event.kind == ScriptEvent::Kind::key ? script_key(event.code) : script_extended(event.code);
+        script_keys("<F9>" + c.answer_and_more);
         std::uint8_t result = 0;
         EXPECT_NO_THROW(result = show_planet(form_state.header_printed, vulcan, main_heading));
         EXPECT_EQ(result, c.result);
@@ -195,19 +183,15 @@ TEST_F(PrinterTest, ThePromptWaitsForAKeyOfItsOwn) {
 
 TEST_F(PrinterTest, NoLpOnPathWarnsAndTheViewerGoesOn) {
     path_without_lp();
-    script_extended(f9);
-    script_key(' ');
+    script_keys("<F9> ");
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
     EXPECT_TRUE(status_attribute_is(78));
     EXPECT_EQ(form_state.header_printed, 0) << "the header went nowhere and is kept";
 
     script_reset(true);
-    script_extended(f9);
-    script_key(' ');
-    script_extended(down);
-    script_key(esc);
-    EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, moon, main_heading), esc));
+    script_keys("<F9> <Down><Esc>");
+    EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, moon, main_heading), key_escape));
     EXPECT_EQ(status_bytes(), cp866_bytes(viewer_hint)) << "the hint is back after the next key";
     EXPECT_TRUE(status_attribute_is(40));
 }
@@ -232,8 +216,7 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
         script_reset(true);
         vid_fill(0, 24, 0, 1, 80, 40, ' ');
         install_lp(c.body, c.perms);
-        script_extended(f9);
-        script_key(' ');
+        script_keys("<F9> ");
         EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
         EXPECT_TRUE(report_warning_shown());
         EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
@@ -244,8 +227,7 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
     // The next report, to the file, carries it.
     script_reset(true);
     form_state.report_file = stream_create("gor.rep");  // the power on closed it
-    script_extended(f10);
-    script_key(esc);
+    script_keys("<F10><Esc>");
     EXPECT_NO_THROW(show_planet(form_state.header_printed, moon, main_heading));
     EXPECT_FALSE(pc_print_failure_unseen()) << "a key was read after the warning";
     EXPECT_TRUE(directory.read("gor.rep").starts_with("\r\n" + std::string(30, ' ') + cp866_bytes("Ш К О Л А")));
@@ -255,8 +237,7 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
 // An lp that never ends is given up after its time and ended; the viewer goes on.
 TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
     install_lp("echo $$ > \"$JOBS/pid\"\nexec sleep 1000\n");
-    script_extended(f9);
-    script_key(' ');
+    script_keys("<F9> ");
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
     EXPECT_EQ(form_state.header_printed, 0);
@@ -268,7 +249,7 @@ TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
 TEST_F(PrinterTest, ASlowLpGetsTheWholeJob) {
     install_lp("sleep 0.3\ncat > \"$JOBS/job0\"\n");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(view_and_print(moon, main_heading, 1), esc);
+    EXPECT_EQ(view_and_print(moon, main_heading, 1), key_escape);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(report_warning_shown());
     ASSERT_EQ(jobs().size(), 1u);
@@ -288,9 +269,7 @@ TEST_F(PrinterTest, LpSaysNothingOnTheTerminal) {
     dup2(capture, STDOUT_FILENO);
     dup2(capture, STDERR_FILENO);
     close(capture);
-    script_extended(f9);
-    script_key(' ');
-    script_key(esc);
+    script_keys("<F9> <Esc>");
     std::uint8_t result = 0;
     try {
         result = show_planet(form_state.header_printed, moon, main_heading);
@@ -300,7 +279,7 @@ TEST_F(PrinterTest, LpSaysNothingOnTheTerminal) {
     dup2(saved_err, STDERR_FILENO);
     close(saved_out);
     close(saved_err);
-    EXPECT_EQ(result, esc);
+    EXPECT_EQ(result, key_escape);
     EXPECT_FALSE(report_warning_shown());
     EXPECT_EQ(read_file(captured), "");
 }

@@ -19,6 +19,8 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/lp_printer.h"
 #include "screen/vid.h"
+#include "tests/support/golden_screen.h"
+#include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
@@ -27,30 +29,11 @@ constexpr PlanetNumber moon = 2;     // 31 lines
 constexpr PlanetNumber saturn = 7;   // 21 lines
 constexpr PlanetNumber vulcan = 11;  // 14 lines
 
-constexpr std::uint8_t esc = 27;
-constexpr std::uint8_t f9 = 67;
-constexpr std::uint8_t f10 = 68;
-
 const std::string viewer_hint = " Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл ";
 const std::string file_warning = "                Файл gor.rep не удалось записать !                ";
 
 // 32 letters (the small р typed as the Latin p, as the name field takes it).
 const std::string name_of_32 = "Абвгдежзийклмнопpстуфхцчшщъыьэюя";
-
-// Compares the bytes with tests/golden/<name>; GOR_UPDATE_GOLDEN=1 writes them instead.
-::testing::AssertionResult matches_golden_file(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name;
-    if (const char* update = std::getenv("GOR_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << actual;
-        return ::testing::AssertionSuccess();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "no golden file " << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == actual) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the report differs from " << path << "; as UTF-8:\n" << utf8_text(actual);
-}
 
 void set_name(char (&field)[name_text_bytes], const std::string& utf8) {
     const std::string bytes = cp866_bytes(utf8);
@@ -104,9 +87,9 @@ protected:
 
     // One viewing: F10 the given number of times, then Esc.
     void view_and_file(PlanetNumber number, const char* heading, int reports = 1) {
-        for (int i = 0; i < reports; ++i) script_extended(f10);
-        script_key(esc);
-        EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, number, heading), esc));
+        for (int i = 0; i < reports; ++i) script_extended(scan_f10);
+        script_keys("<Esc>");
+        EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, number, heading), key_escape));
         EXPECT_EQ(script_remaining(), 0u);
     }
 
@@ -136,7 +119,8 @@ TEST_F(ReportTest, AWholeRunOfReportsToTheFile) {
     view_and_file(form_state.first_name_planet, form_state.first_name);
     view_and_file(form_state.birth_planet, birth_heading);
     EXPECT_EQ(form_state.header_printed, 1);
-    EXPECT_TRUE(matches_golden_file("report.rep", closed_report()));
+    const std::string report = closed_report();
+    EXPECT_TRUE(matches_golden_file("report.rep", report, utf8_text(report)));
 }
 
 TEST_F(ReportTest, TheHeaderGoesOutOnceAndEveryLaterReportIsItsBlock) {
@@ -218,7 +202,7 @@ TEST_F(ReportTest, SummaryColumnsAndDateFormats) {
 
 TEST_F(ReportTest, EachReportIsInTheFileAtOnce) {
     fill_form();
-    script_extended(f10);  // and the viewer waits for the next key
+    script_keys("<F10>");  // and the viewer waits for the next key
     EXPECT_THROW(show_planet(form_state.header_printed, saturn, form_state.first_name), ScriptExhausted);
     const std::string while_running = directory.read("gor.rep");
     EXPECT_TRUE(while_running.ends_with(file_block(cp866_bytes(name_of_32), saturn)));
@@ -242,24 +226,20 @@ TEST_F(ReportTest, TwoReportsInOneViewingLeaveTheWindowAndTheHint) {
 class ReportFailureTest : public ReportTest {
 protected:
     void expect_warning_until_next_key() {
-        script_extended(f10);
+        script_keys("<F10>");
         EXPECT_THROW(show_planet(form_state.header_printed, saturn, main_heading), ScriptExhausted);
         EXPECT_EQ(status_bytes(), cp866_bytes(file_warning));
         EXPECT_TRUE(status_attribute_is(78));
 
         script_reset(true);
-        script_extended(f10);
-        script_key('x');
+        script_keys("<F10>x");
         EXPECT_THROW(show_planet(form_state.header_printed, saturn, main_heading), ScriptExhausted);
         EXPECT_EQ(status_bytes(), cp866_bytes(viewer_hint)) << "the hint comes back after the next key";
         EXPECT_TRUE(status_attribute_is(40)) << "in the form's colour";
 
         script_reset(true);
-        script_extended(f10);
-        script_extended(f10);
-        script_extended(80);
-        script_key(esc);
-        EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, saturn, main_heading), esc));
+        script_keys("<F10><F10><Down><Esc>");
+        EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, saturn, main_heading), key_escape));
         EXPECT_EQ(status_bytes(), cp866_bytes(viewer_hint));
         EXPECT_EQ(script_remaining(), 0u);
         EXPECT_TRUE(report_warning_shown());
@@ -288,8 +268,7 @@ TEST_F(ReportFailureTest, AFullDisk) {
 TEST_F(ReportFailureTest, ThePrinterPromptAfterAWarningIsInTheFormsColour) {
     stream_close(form_state.report_file);
     form_state.report_file = nullptr;
-    script_extended(f10);
-    script_extended(f9);  // and the prompt waits for its answer
+    script_keys("<F10><F9>");  // and the prompt waits for its answer
     EXPECT_THROW(show_planet(form_state.header_printed, saturn, main_heading), ScriptExhausted);
     EXPECT_EQ(status_bytes(), cp866_bytes("      Пpовеpьте готовность пpинтеpа и нажмите любую клавишу       "));
     EXPECT_TRUE(status_attribute_is(40)) << "the warning's colour went with the next key";
@@ -328,11 +307,8 @@ protected:
 
 TEST_F(ReportWithPrinterTest, AfterAPrintedReportTheFileHoldsNoHeader) {
     fill_form();
-    script_extended(f9);
-    script_key(' ');  // the answer to the prompt
-    script_extended(f10);
-    script_key(esc);
-    EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, vulcan, main_heading), esc));
+    script_keys("<F9> <F10><Esc>");  // the space answers the prompt
+    EXPECT_NO_THROW(EXPECT_EQ(show_planet(form_state.header_printed, vulcan, main_heading), key_escape));
     EXPECT_FALSE(report_warning_shown());
     EXPECT_EQ(closed_report(), file_block(cp866_bytes("Главная планета"), vulcan))
         << "the file's first report is a block, starting with two line ends";
@@ -347,15 +323,14 @@ TEST_F(ReportWithPrinterTest, AReportWaitingForRoomKeepsTheHeaderForTheFileAndTh
     const std::filesystem::path jobs = directory.path() / "jobs";
     std::filesystem::create_directory(jobs);
     // lp is a program of its own, with a disk of its own.
-    std::ofstream(directory.path() / "bin" / "lp") << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
+    std::ofstream(directory.path() / "bin" / "lp")
+        << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
     {
         FullDisk disk;
         view_and_file(vulcan, main_heading);
         EXPECT_TRUE(report_warning_shown());
         EXPECT_EQ(directory.read("gor.rep"), "");
-        script_extended(f9);
-        script_key(' ');
-        script_key(esc);
+        script_keys("<F9> <Esc>");
         EXPECT_NO_THROW(show_planet(form_state.header_printed, vulcan, main_heading));
         EXPECT_FALSE(report_warning_shown());
         EXPECT_TRUE(directory.read("jobs/job").starts_with("\n" + std::string(30, ' ') + "Ш К О Л А"))
