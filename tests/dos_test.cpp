@@ -26,6 +26,7 @@
 #include "numerology/letters.h"
 #include "numerology/planets.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/golden_screen.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {
@@ -50,13 +51,6 @@ void PrintTo(const Machine& machine, std::ostream* out) {
 }
 
 constexpr int dosbox_timeout_seconds = 30;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void copy_program(const std::string& name, const fs::path& to) {
     fs::copy_file(fs::path(GOR_DOS_DIR) / name, to / name, fs::copy_options::overwrite_existing);
@@ -229,7 +223,8 @@ TEST_P(DosTestProgramTest, ScansMatchTheLinuxBuild) {
 }
 
 TEST_P(DosTestProgramTest, ReportFileAndScreensMatchTheLinuxGoldens) {
-    EXPECT_EQ(directory.read("REPORT.REP"), read_bytes(fs::path(GOR_SOURCE_DIR) / "tests/golden/report.rep"))
+    const std::string report = directory.read("REPORT.REP");
+    EXPECT_TRUE(matches_golden_file("report.rep", report, utf8_text(report)))
         << "the report file of the same run of reports differs from the Linux one";
     const std::string title = directory.read("TITLE.SCR");
     ASSERT_EQ(title.size(), 4000u);
