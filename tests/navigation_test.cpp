@@ -40,30 +40,20 @@ const Element& element(const std::string& name) {
     throw std::runtime_error("no element " + name);
 }
 
-// Keys on the way: arrows as extended keys, Enter and Esc as characters.
-void script_keys(const std::vector<std::string>& keys) {
-    const std::map<std::string, int> scans = {{"Up", 72}, {"Down", 80}, {"Left", 75}, {"Right", 77}};
-    for (const std::string& key : keys) {
-        if (key == "Enter") script_key(13);
-        else if (key == "Esc") script_key(27);
-        else script_extended(static_cast<std::uint8_t>(scans.at(key)));
-    }
-}
-
 // How to reach each element from the start on an empty form.
-const std::map<std::string, std::vector<std::string>> paths = {
-    {"first-name field", {}},
-    {"patronymic field", {"Down"}},
-    {"surname field", {"Down", "Down"}},
-    {"first-name planet box", {"Right"}},
-    {"patronymic planet box", {"Down", "Right"}},
-    {"surname planet box", {"Down", "Down", "Right"}},
-    {"main-planet box", {"Right", "Right"}},
-    {"birth-time box", {"Right", "Right", "Down"}},
-    {"day field", {"Down", "Down", "Down"}},
-    {"month field", {"Down", "Down", "Down", "Right"}},
-    {"year field", {"Down", "Down", "Down", "Right", "Right"}},
-    {"hour field", {"Down", "Down", "Down", "Right", "Right", "Right"}},
+const std::map<std::string, std::string> paths = {
+    {"first-name field", ""},
+    {"patronymic field", "<Down>"},
+    {"surname field", "<Down><Down>"},
+    {"first-name planet box", "<Right>"},
+    {"patronymic planet box", "<Down><Right>"},
+    {"surname planet box", "<Down><Down><Right>"},
+    {"main-planet box", "<Right><Right>"},
+    {"birth-time box", "<Right><Right><Down>"},
+    {"day field", "<Down><Down><Down>"},
+    {"month field", "<Down><Down><Down><Right>"},
+    {"year field", "<Down><Down><Down><Right><Right>"},
+    {"hour field", "<Down><Down><Down><Right><Right><Right>"},
 };
 
 // The element that has the focus, or "" when none or several seem to: the
@@ -99,17 +89,15 @@ class NavigationTest : public ::testing::Test {
 protected:
     void SetUp() override { script_reset(); }
     // The title key, then the path, then the keys; stops at the next wait.
-    void run(const std::vector<std::string>& path, const std::vector<std::string>& keys) {
-        script_key(' ');
-        script_keys(path);
-        script_keys(keys);
+    void run(const std::string& path, const std::string& keys) {
+        script_keys(" " + path + keys);
         run_until_script_ends();
     }
     ScratchDirectory directory;
 };
 
 TEST_F(NavigationTest, TheFormStartsOnTheFirstNameFieldWithTheHint) {
-    run({}, {});
+    run("", "");
     EXPECT_EQ(highlighted(), "first-name field");
     EXPECT_EQ(screen_row_text(24), "╚═══════            <Enter>, Стpелки - выбоp; <Esc> - выход               ═════╝");
     for (int column = 8; column < 74; ++column) ASSERT_EQ(cell_attribute(24, column), 40) << column;
@@ -123,62 +111,62 @@ TEST_F(NavigationTest, EveryKeyOfEveryStateMovesTheFocusAsTheFormSays) {
     };
     // clang-format off
     const Case cases[] = {
-        {"first-name field", "Enter", "patronymic field"},
-        {"first-name field", "Down",  "patronymic field"},
-        {"first-name field", "Up",    "first-name field"},      // nothing above
-        {"first-name field", "Right", "first-name planet box"},
-        {"first-name field", "Left",  "first-name field"},      // ends the edit, stays
-        {"patronymic field", "Enter", "surname field"},
-        {"patronymic field", "Down",  "surname field"},
-        {"patronymic field", "Up",    "first-name field"},
-        {"patronymic field", "Right", "patronymic planet box"},
-        {"surname field",    "Enter", "day field"},
-        {"surname field",    "Down",  "day field"},
-        {"surname field",    "Up",    "patronymic field"},
-        {"surname field",    "Right", "surname planet box"},
-        {"first-name planet box", "Down",  "patronymic planet box"},
-        {"first-name planet box", "Up",    "first-name planet box"},
-        {"first-name planet box", "Left",  "first-name field"},
-        {"first-name planet box", "Right", "main-planet box"},
-        {"first-name planet box", "Enter", "first-name planet box"},
-        {"patronymic planet box", "Up",    "first-name planet box"},
-        {"patronymic planet box", "Down",  "surname planet box"},
-        {"patronymic planet box", "Left",  "patronymic field"},
-        {"patronymic planet box", "Right", "main-planet box"},
-        {"surname planet box", "Up",    "patronymic planet box"},
-        {"surname planet box", "Down",  "day field"},
-        {"surname planet box", "Left",  "surname field"},
-        {"surname planet box", "Right", "main-planet box"},
-        {"main-planet box", "Left",  "first-name planet box"},  // return row 3, it was entered from there
-        {"main-planet box", "Down",  "birth-time box"},
-        {"main-planet box", "Right", "main-planet box"},
-        {"main-planet box", "Up",    "main-planet box"},
-        {"birth-time box", "Up",    "main-planet box"},
-        {"birth-time box", "Left",  "hour field"},
-        {"birth-time box", "Right", "birth-time box"},
-        {"birth-time box", "Down",  "birth-time box"},
-        {"day field",   "Right", "month field"},
-        {"day field",   "Enter", "month field"},
-        {"day field",   "Left",  "day field"},
-        {"day field",   "Up",    "surname field"},
-        {"day field",   "Down",  "day field"},
-        {"month field", "Right", "year field"},
-        {"month field", "Enter", "year field"},
-        {"month field", "Left",  "day field"},
-        {"month field", "Up",    "surname field"},
-        {"year field",  "Right", "hour field"},
-        {"year field",  "Enter", "hour field"},
-        {"year field",  "Left",  "month field"},
-        {"year field",  "Up",    "surname field"},
-        {"hour field",  "Right", "birth-time box"},
-        {"hour field",  "Enter", "birth-time box"},
-        {"hour field",  "Left",  "year field"},
-        {"hour field",  "Up",    "surname field"},
+        {"first-name field", "<Enter>", "patronymic field"},
+        {"first-name field", "<Down>",  "patronymic field"},
+        {"first-name field", "<Up>",    "first-name field"},      // nothing above
+        {"first-name field", "<Right>", "first-name planet box"},
+        {"first-name field", "<Left>",  "first-name field"},      // ends the edit, stays
+        {"patronymic field", "<Enter>", "surname field"},
+        {"patronymic field", "<Down>",  "surname field"},
+        {"patronymic field", "<Up>",    "first-name field"},
+        {"patronymic field", "<Right>", "patronymic planet box"},
+        {"surname field",    "<Enter>", "day field"},
+        {"surname field",    "<Down>",  "day field"},
+        {"surname field",    "<Up>",    "patronymic field"},
+        {"surname field",    "<Right>", "surname planet box"},
+        {"first-name planet box", "<Down>",  "patronymic planet box"},
+        {"first-name planet box", "<Up>",    "first-name planet box"},
+        {"first-name planet box", "<Left>",  "first-name field"},
+        {"first-name planet box", "<Right>", "main-planet box"},
+        {"first-name planet box", "<Enter>", "first-name planet box"},
+        {"patronymic planet box", "<Up>",    "first-name planet box"},
+        {"patronymic planet box", "<Down>",  "surname planet box"},
+        {"patronymic planet box", "<Left>",  "patronymic field"},
+        {"patronymic planet box", "<Right>", "main-planet box"},
+        {"surname planet box", "<Up>",    "patronymic planet box"},
+        {"surname planet box", "<Down>",  "day field"},
+        {"surname planet box", "<Left>",  "surname field"},
+        {"surname planet box", "<Right>", "main-planet box"},
+        {"main-planet box", "<Left>",  "first-name planet box"},  // return row 3, it was entered from there
+        {"main-planet box", "<Down>",  "birth-time box"},
+        {"main-planet box", "<Right>", "main-planet box"},
+        {"main-planet box", "<Up>",    "main-planet box"},
+        {"birth-time box", "<Up>",    "main-planet box"},
+        {"birth-time box", "<Left>",  "hour field"},
+        {"birth-time box", "<Right>", "birth-time box"},
+        {"birth-time box", "<Down>",  "birth-time box"},
+        {"day field",   "<Right>", "month field"},
+        {"day field",   "<Enter>", "month field"},
+        {"day field",   "<Left>",  "day field"},
+        {"day field",   "<Up>",    "surname field"},
+        {"day field",   "<Down>",  "day field"},
+        {"month field", "<Right>", "year field"},
+        {"month field", "<Enter>", "year field"},
+        {"month field", "<Left>",  "day field"},
+        {"month field", "<Up>",    "surname field"},
+        {"year field",  "<Right>", "hour field"},
+        {"year field",  "<Enter>", "hour field"},
+        {"year field",  "<Left>",  "month field"},
+        {"year field",  "<Up>",    "surname field"},
+        {"hour field",  "<Right>", "birth-time box"},
+        {"hour field",  "<Enter>", "birth-time box"},
+        {"hour field",  "<Left>",  "year field"},
+        {"hour field",  "<Up>",    "surname field"},
     };
     // clang-format on
     for (const Case& c : cases) {
         script_reset();
-        run(paths.at(c.from), {c.key});
+        run(paths.at(c.from), c.key);
         EXPECT_EQ(highlighted(), c.to) << "from the " << c.from << " by " << c.key;
         const Element& left = element(c.from);
         if (std::string(c.from) != c.to) {
@@ -190,19 +178,19 @@ TEST_F(NavigationTest, EveryKeyOfEveryStateMovesTheFocusAsTheFormSays) {
 
 TEST_F(NavigationTest, LeftFromTheMainPlanetBoxGoesBackToTheBoxThatLedThere) {
     struct Case {
-        std::vector<std::string> path;
+        const char* path;
         const char* back_to;
     };
     const Case cases[] = {
-        {{"Down", "Right", "Right"}, "patronymic planet box"},
-        {{"Down", "Down", "Right", "Right"}, "surname planet box"},
+        {"<Down><Right><Right>", "patronymic planet box"},
+        {"<Down><Down><Right><Right>", "surname planet box"},
         // Reached from the birth-time box: the row remembered last.
-        {{"Down", "Down", "Right", "Right", "Down", "Up"}, "surname planet box"},
-        {{"Down", "Down", "Down", "Right", "Right", "Right", "Right", "Up"}, "first-name planet box"},
+        {"<Down><Down><Right><Right><Down><Up>", "surname planet box"},
+        {"<Down><Down><Down><Right><Right><Right><Right><Up>", "first-name planet box"},
     };
     for (const Case& c : cases) {
         script_reset();
-        run(c.path, {"Left"});
+        run(c.path, "<Left>");
         EXPECT_EQ(highlighted(), c.back_to);
     }
 }
@@ -210,15 +198,13 @@ TEST_F(NavigationTest, LeftFromTheMainPlanetBoxGoesBackToTheBoxThatLedThere) {
 TEST_F(NavigationTest, AnEmptyPlanetBoxWaitsForAKeyInsteadOfReopening) {
     // Right into the empty first-name planet box: the program must wait for a
     // key there rather than spin on the box.
-    run({"Right"}, {});
+    run("<Right>", "");
     EXPECT_EQ(highlighted(), "first-name planet box");
     EXPECT_EQ(script_remaining(), 0u);
     // A letter in an empty box is no arrow: a Latin "P" (80, the scan code of
     // Down) leaves the focus where it is.
     script_reset();
-    script_key(' ');
-    script_keys({"Right"});
-    script_key('P');
+    script_keys(" <Right>P");
     run_until_script_ends();
     EXPECT_EQ(highlighted(), "first-name planet box");
 }
@@ -227,9 +213,7 @@ TEST_F(NavigationTest, EscEndsTheProgramFromEveryKindOfElement) {
     for (const char* from :
          {"first-name field", "surname planet box", "main-planet box", "birth-time box", "day field", "year field"}) {
         script_reset();
-        script_key(' ');
-        script_keys(paths.at(from));
-        script_keys({"Esc"});
+        script_keys(" " + paths.at(from) + "<Esc>");
         EXPECT_EQ(run_scripted_program(), 0) << "Esc in the " << from;
     }
 }
@@ -247,10 +231,7 @@ TEST_F(NavigationTest, AnExtendedKeyWithTheScanCode27IsNotEsc) {
                          Case{"birth-time box", false}, Case{"day field", false}, Case{"year field", false}}) {
         SCOPED_TRACE(std::string(c.element) + (c.named ? " with a text" : ""));
         script_reset();
-        script_key(' ');
-        if (c.named) script_text("а");
-        script_keys(paths.at(c.element));
-        script_extended(27);
+        script_keys(std::string(" ") + (c.named ? "а" : "") + paths.at(c.element) + "<scan 27>");
         run_until_script_ends();
         EXPECT_EQ(highlighted(), c.element);
     }
@@ -259,17 +240,14 @@ TEST_F(NavigationTest, AnExtendedKeyWithTheScanCode27IsNotEsc) {
 TEST_F(NavigationTest, ALetterThatEndsADateEditDoesNotActAsAnArrow) {
     // "H" is 72, the scan code of Up; typed into the day field it ends the
     // edit as a character, and the focus stays.
-    script_key(' ');
-    script_keys(paths.at("day field"));
-    script_key('H');
+    script_keys(" " + paths.at("day field") + "H");
     run_until_script_ends();
     EXPECT_EQ(highlighted(), "day field");
 }
 
 TEST_F(NavigationTest, AMousePressActsAsEnterInANameField) {
     script_reset(true);
-    script_key(' ');
-    script_mouse_press();
+    script_keys(" <click>");
     run_until_script_ends();
     EXPECT_EQ(highlighted(), "patronymic field");
 }
