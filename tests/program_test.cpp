@@ -88,28 +88,24 @@ TEST(ProgramTerminalTest, HelpInATerminalLeavesItsModesAlone) {
 
 TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {
     struct Case {
-        bool extended;
-        std::uint8_t code;
-        bool ctrl;
-        const char* name;
+        const char* key;
+        const char* fault;
     };
     const Case cases[] = {
-        {false, 'a', false, "a letter"},
-        {false, 13, false, "Enter"},
-        {false, 3, true, "Ctrl+C, a key like any other"},
-        {true, 72, false, "Up: 0 and its scan code, both read"},
-        {true, 68, false, "F10"},
-        {true, 115, true, "Ctrl+Left"},
+        {"a", "a letter"},
+        {"<Enter>", "Enter"},
+        {"<Ctrl+C>", "Ctrl+C, a key like any other"},
+        {"<Up>", "Up: 0 and its scan code, both read"},
+        {"<F10>", "F10"},
+        {"<Ctrl+Left>", "Ctrl+Left"},
     };
     for (const Case& c : cases) {
         script_reset(true);
-        if (c.extended) script_extended(c.code, c.ctrl);
-        else script_key(c.code, c.ctrl);
-        script_key(27);  // Esc in the first-name field ends the run
-        EXPECT_EQ(run_scripted_program(), 0) << c.name;
-        EXPECT_EQ(cell_character(3, 9), ' ') << c.name << ": nothing of the key reached the first-name field";
-        EXPECT_EQ(pc_keyboard_queued(), 0u) << c.name;
-        EXPECT_FALSE(pc_push_back_pending()) << c.name;
+        script_keys(std::string(c.key) + "<Esc>");  // Esc in the first-name field ends the run
+        EXPECT_EQ(run_scripted_program(), 0) << c.fault;
+        EXPECT_EQ(cell_character(3, 9), ' ') << c.fault << ": nothing of the key reached the first-name field";
+        EXPECT_EQ(pc_keyboard_queued(), 0u) << c.fault;
+        EXPECT_FALSE(pc_push_back_pending()) << c.fault;
     }
 }
 
