@@ -27,7 +27,7 @@ const std::string viewer_hint = "F10-печать в файл";
 
 void leave_title(TmuxTerminal& terminal) {
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
 }
 
@@ -56,30 +56,27 @@ void reach_title(TmuxTerminal& terminal) {
 
 void reach_name_field(TmuxTerminal& terminal) {
     leave_title(terminal);
-    terminal.send_text("Ив");
+    terminal.type("Ив");
     ASSERT_TRUE(terminal.wait_for_text("Ив"));
 }
 
 void reach_date_validation(TmuxTerminal& terminal) {
     leave_title(terminal);
-    terminal.send_keys({"Enter", "Enter", "Enter"});
-    terminal.send_text("32");
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter><Enter><Enter>32<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("В месяце не более 31 дня !")) << terminal.capture_text();
 }
 
 void reach_viewer_after_report(TmuxTerminal& terminal) {
     leave_title(terminal);
-    terminal.send_text("Иван");
-    terminal.send_keys({"Right"});
+    terminal.type("Иван<Right>");
     ASSERT_TRUE(terminal.wait_for_text("У Р А Н")) << terminal.capture_text();
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
 }
 
 void reach_printer_prompt(TmuxTerminal& terminal) {
     reach_viewer_after_report(terminal);
-    terminal.send_keys({"F9"});
+    terminal.type("<F9>");
     ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа")) << terminal.capture_text();
 }
 
@@ -152,12 +149,12 @@ TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
             terminal.resize(columns, rows);
             if (next < letters.size()) {
                 const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
-                terminal.send_text(letters.substr(next, length));
+                terminal.type(letters.substr(next, length));
                 next += length;
             }
         }
     }
-    terminal.send_text(letters.substr(next));
+    terminal.type(letters.substr(next));
     terminal.resize(60, 20);
     ASSERT_TRUE(terminal.wait_for_text("80x25")) << "the message while too small";
     terminal.resize(80, 25);
@@ -166,17 +163,17 @@ TEST(FaultTest, BurstsOfResizesLoseAndInventNoKey) {
         << terminal.capture_text();
 
     // And while viewing: into the planet box, Down between resizes.
-    terminal.send_keys({"Right"});
+    terminal.type("<Right>");
     ASSERT_TRUE(terminal.wait_for_text(viewer_hint));
     for (const auto& [columns, rows] : sizes) {
         terminal.resize(columns, rows);
-        terminal.send_keys({"Down"});
+        terminal.type("<Down>");
     }
     terminal.resize(80, 25);
     const std::vector<std::string> viewing = expected_screen({letters}, static_cast<int>(sizes.size()));
     ASSERT_TRUE(terminal.wait_until([&] { return screen_rows(terminal.capture_text()) == viewing; }))
         << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
 }
@@ -187,14 +184,13 @@ TEST(FaultTest, AFullDiskGivesTheWarningAndTheExitStatusOfTheFailedClose) {
     // alone.)
     TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0 \"$@\"", "sh"});
     leave_title(terminal);
-    terminal.send_text("Иван");
-    terminal.send_keys({"Right"});
+    terminal.type("Иван<Right>");
     ASSERT_TRUE(terminal.wait_for_text("У Р А Н"));
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_for_text("Файл gor.rep не удалось записать !")) << terminal.capture_text();
-    terminal.send_keys({"Down"});
+    terminal.type("<Down>");
     ASSERT_TRUE(terminal.wait_for_text(viewer_hint)) << "the program goes on";
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255);
 }
@@ -225,13 +221,12 @@ TEST(FaultTest, APrinterMissingFailingOrSlowGivesTheWarningOrWaitsOnlyForTheJob)
         const std::string path = c.spooler != nullptr ? spooler_path(bin, c.spooler) : "PATH=/nonexistent";
         TmuxTerminal terminal(80, 25, {path});
         leave_title(terminal);
-        terminal.send_text("Иван");
-        terminal.send_keys({"Right"});
+        terminal.type("Иван<Right>");
         ASSERT_TRUE(terminal.wait_for_text("У Р А Н"));
-        terminal.send_keys({"F9"});
+        terminal.type("<F9>");
         ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
         const auto start = std::chrono::steady_clock::now();
-        terminal.send_keys({"Enter"});
+        terminal.type("<Enter>");
         if (c.warning) {
             ASSERT_TRUE(terminal.wait_for_text("Пpинтеp недоступен, отчет не напечатан !")) << terminal.capture_text();
         } else {
@@ -239,7 +234,7 @@ TEST(FaultTest, APrinterMissingFailingOrSlowGivesTheWarningOrWaitsOnlyForTheJob)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "no hang past the job";
             EXPECT_NE(std::ifstream(bin / "job").peek(), EOF) << "the slow spooler got the job";
         }
-        terminal.send_keys({"Down", "Escape"});
+        terminal.type("<Down><Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 0) << "the report file itself was fine";
         fs::remove_all(bin);
@@ -262,7 +257,7 @@ TEST(FaultTest, AMegabytePastedIntoANameAndADateFieldLeavesItResponsiveWithFlatM
     ASSERT_TRUE(terminal.paste_file(paste));
     const std::string name = "ИвановИвановИвановИвановИвановИЯ";
     ASSERT_TRUE(terminal.wait_for_text(name, 30000)) << terminal.capture_text();
-    terminal.send_keys({"Enter", "Enter", "Enter"});
+    terminal.type("<Enter><Enter><Enter>");
 
     // A megabyte of digits into the day field: the last cell takes each one.
     std::ofstream(paste, std::ios::binary) << "1" << std::string((1u << 20) - 2, '9') << "5";
@@ -270,12 +265,12 @@ TEST(FaultTest, AMegabytePastedIntoANameAndADateFieldLeavesItResponsiveWithFlatM
     ASSERT_TRUE(
         terminal.wait_until([&] { return terminal.capture_text().find("День:15") != std::string::npos; }, 30000))
         << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("│ Венеpа     │")) << "day 15 alone gives Venus";
     EXPECT_LT(peak_memory_kb(pid) - memory_before, 1024) << "memory grew with the paste";
 
     const auto start = std::chrono::steady_clock::now();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit(3000)) << "Esc still answered at once";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(terminal.exit_status(), 0);

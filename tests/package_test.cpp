@@ -48,9 +48,8 @@ std::filesystem::path make_package(const std::filesystem::path& directory, std::
     const std::string lock_path = (build_directory / "package-test.lock").string();
     const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock >= 0) flock(lock, LOCK_EX);
-    const std::string output =
-        run_command("cd " + shell_quoted(build_directory.string()) + " && cpack -G DEB -B " + shell_quoted(directory.string()) +
-                    " 2>&1; echo status=$?");
+    const std::string output = run_command("cd " + shell_quoted(build_directory.string()) + " && cpack -G DEB -B " +
+                                           shell_quoted(directory.string()) + " 2>&1; echo status=$?");
     if (lock >= 0) close(lock);
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         if (entry.path().extension() == ".deb") return entry.path();
@@ -136,7 +135,8 @@ TEST_F(PackageTest, ControlFieldsNameItAndItsDependencies) {
     }
     for (const std::string& library : needed) {
         bool declared = false;
-        for (const std::string& owner : lines_of(run_command("dpkg -S " + shell_quoted("*/" + library) + " 2>/dev/null"))) {
+        for (const std::string& owner :
+             lines_of(run_command("dpkg -S " + shell_quoted("*/" + library) + " 2>/dev/null"))) {
             std::string name = owner.substr(0, owner.find_first_of(":,"));
             if (depends.count(name) != 0) declared = true;
         }
@@ -165,7 +165,8 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
     // The copyright names the licence of LICENSE, in Debian's format.
     ScratchDirectory extracted;
     run_command("dpkg-deb -x " + shell_quoted(package.string()) + " " + shell_quoted(extracted.path().string()));
-    const std::string copyright = run_command("cat " + shell_quoted((extracted.path() / "usr/share/doc/gor/copyright").string()));
+    const std::string copyright =
+        run_command("cat " + shell_quoted((extracted.path() / "usr/share/doc/gor/copyright").string()));
     EXPECT_TRUE(copyright.starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
         << copyright;
     EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted"), std::string::npos) << copyright;
@@ -201,9 +202,9 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanlyInAScratchRoot) {
         // The installed program runs: the title, a key, the form, Esc.
         TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "exec " + shell_quoted(installed.string()), "sh"});
         ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу")) << terminal.capture_text();
-        terminal.send_keys({"Enter"});
+        terminal.type("<Enter>");
         ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
-        terminal.send_keys({"Escape"});
+        terminal.type("<Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 0);
     }

@@ -25,12 +25,11 @@ const std::string f10_warning = "Файл gor.rep не удалось запис
 // again, right into its planet box (Uranus), F10 twice, Esc.
 void type_session(TmuxTerminal& terminal) {
     ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты"));
-    terminal.send_text("Иван");
-    terminal.send_keys({"Enter", "Up", "Right"});
+    terminal.type("Иван<Enter><Up><Right>");
     ASSERT_TRUE(terminal.wait_for_text("У Р А Н")) << terminal.capture_text();
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
 }
 
 std::string same_session_in_process(int reports = 2) {
@@ -53,7 +52,7 @@ TEST(ReportTerminalTest, F10TwiceAppendsTwoReportsAtOnce) {
     // The first report is in the file while the program still runs.
     ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
     EXPECT_EQ(terminal.display("#{pane_dead}"), "0");
-    terminal.send_keys({"F10", "Escape"});
+    terminal.type("<F10><Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
     const std::string expected = same_session_in_process();
@@ -80,9 +79,9 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
     type_session(terminal);
     ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
     // The warning stays until the next key; then the hint is back.
-    terminal.send_keys({"Down"});
+    terminal.type("<Down>");
     ASSERT_TRUE(terminal.wait_for_text("F10-печать в файл")) << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255) << "the report file was never there to close";
     EXPECT_FALSE(std::filesystem::exists(terminal.work_directory() / "gor.rep"));
@@ -94,21 +93,22 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
 TEST(ReportTerminalTest, AFullDiskThenRoomGivesTheFileEveryReportWholeAndInOrder) {
     // No room at all: gor may create gor.rep but not write a byte to it (the
     // limit's SIGXFSZ ignored here, so that this is a full disk alone).
-    TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
+    TmuxTerminal terminal(80, 25, {}, nullptr,
+                          {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
     type_session(terminal);
     ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
-    terminal.send_keys({"Down"});
+    terminal.type("<Down>");
     ASSERT_TRUE(terminal.wait_for_text("F10-печать в файл"));
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
     EXPECT_EQ(terminal.read_file("gor.rep"), "");
     const std::string room = "prlimit --pid " + std::to_string(terminal.gor_pid()) + " --fsize=unlimited:unlimited";
     ASSERT_EQ(std::system(room.c_str()), 0);
-    terminal.send_keys({"Up", "F10"});
+    terminal.type("<Up><F10>");
     ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
     EXPECT_TRUE(terminal.wait_for_text("F10-печать в файл")) << "no warning once there is room";
     EXPECT_EQ(terminal.capture_text().find(f10_warning), std::string::npos) << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0) << "every report reached the file";
     EXPECT_EQ(terminal.read_file("gor.rep"), same_session_in_process(3));
@@ -139,16 +139,16 @@ TEST(ReportTerminalTest, ADiskThatFillsBetweenTwoF10sLeavesNoReportCutOff) {
     type_session(terminal);
     ASSERT_TRUE(terminal.wait_until([&] { return report_file().size() == same_session_in_process(1).size(); }))
         << terminal.capture_text();
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_until([&] { return report_file() == two; })) << terminal.capture_text();
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
     EXPECT_EQ(report_file(), two) << "the file holds its whole reports only";
     std::filesystem::remove(cwd + "filler");
-    terminal.send_keys({"F10"});
+    terminal.type("<F10>");
     ASSERT_TRUE(terminal.wait_until([&] { return report_file() == four; })) << terminal.capture_text();
     EXPECT_TRUE(terminal.wait_for_text("F10-печать в файл")) << "no warning once there is room";
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
 }
@@ -166,7 +166,7 @@ TEST(ReportTerminalTest, TheStartKeepsWhatItFindsAsGorRep) {
         ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
         EXPECT_EQ(terminal.read_file("gor.rep"), "");
         EXPECT_EQ(terminal.read_file("gor.bak"), "reports of the last run\r\n");
-        terminal.send_keys({"Enter", "Escape"});
+        terminal.type("<Enter><Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 0);
     }
@@ -177,7 +177,7 @@ TEST(ReportTerminalTest, TheStartKeepsWhatItFindsAsGorRep) {
         });
         type_session(terminal);
         ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
-        terminal.send_keys({"Escape"});
+        terminal.type("<Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 0);
         EXPECT_EQ(terminal.read_file("target"), "not a report\n") << "the link's target is left alone";
@@ -188,7 +188,7 @@ TEST(ReportTerminalTest, TheStartKeepsWhatItFindsAsGorRep) {
         TmuxTerminal terminal(80, 25, {}, [](const fs::path& work) { mkfifo((work / "gor.rep").c_str(), 0600); });
         type_session(terminal);
         ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
-        terminal.send_keys({"Escape"});
+        terminal.type("<Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 255) << "there was no report file to close";
         EXPECT_TRUE(fs::is_fifo(terminal.work_directory() / "gor.rep"));
@@ -226,17 +226,15 @@ TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
         TmuxTerminal terminal(80, 25, path);
         type_session(terminal);  // ends with F10: the file's report
         ASSERT_TRUE(terminal.wait_until([&] { return !terminal.read_file("gor.rep").empty(); }));
-        terminal.send_keys({"F9"});
+        terminal.type("<F9>");
         ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа")) << terminal.capture_text();
-        terminal.send_keys({"Escape"});
+        terminal.type("<Esc>");
         ASSERT_TRUE(terminal.wait_for_exit());
         EXPECT_EQ(terminal.exit_status(), 0) << "the report file was fine";
         EXPECT_TRUE(terminal.terminal_modes_restored());
         const std::string shown = terminal.capture_text();
-        if (c.line != nullptr)
-            EXPECT_NE(shown.find(std::string(c.line) + "\n"), std::string::npos) << shown;
-        else
-            EXPECT_EQ(shown.find("gor:"), std::string::npos) << shown;
+        if (c.line != nullptr) EXPECT_NE(shown.find(std::string(c.line) + "\n"), std::string::npos) << shown;
+        else EXPECT_EQ(shown.find("gor:"), std::string::npos) << shown;
     }
 }
 
@@ -248,12 +246,12 @@ TEST(ReportTerminalTest, AHangingLpEndsWithGor) {
         SCOPED_TRACE(signal_number);
         ScratchDirectory place;
         const std::filesystem::path pid_file = place.path() / "lp.pid";
-        TmuxTerminal terminal(80, 25,
-                              lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
+        TmuxTerminal terminal(
+            80, 25, lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
         type_session(terminal);
-        terminal.send_keys({"F9"});
+        terminal.type("<F9>");
         ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));
-        terminal.send_keys({"Enter"});
+        terminal.type("<Enter>");
         ASSERT_TRUE(terminal.wait_until(
             [&] { return std::filesystem::exists(pid_file) && std::filesystem::file_size(pid_file) > 0; }));
         pid_t spooler = 0;

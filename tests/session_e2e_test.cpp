@@ -52,39 +52,35 @@ constexpr int uranus = 7;
 TEST(SessionTest, AWholeHoroscopeAsAUserTypesIt) {
     TmuxTerminal terminal(80, 25);
     ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
 
     // The cursor stands in the first-name field while a name is typed.
     EXPECT_EQ(terminal.display("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 9 3");
-    terminal.send_text("Иван");
+    terminal.type("Иван");
     ASSERT_TRUE(row_shows(terminal, 3, "Иван"));
     EXPECT_EQ(terminal.display("#{cursor_x} #{cursor_y}"), "13 3");
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(row_shows(terminal, 3, "┤ Уpан       ├")) << terminal.capture_text();
     EXPECT_TRUE(row_shows(terminal, 5, "┤ Уpан       │")) << "the main planet follows at once";
 
-    terminal.send_text("Петpович");  // the Cyrillic р is typed as a Latin p
-    terminal.send_keys({"Enter"});
-    terminal.send_text("Сидоpов");
-    terminal.send_keys({"Enter"});
+    terminal.type("Петpович<Enter>Сидоpов<Enter>");  // the Cyrillic р is typed as a Latin p
     ASSERT_TRUE(row_shows(terminal, 7, "┤ Маpс       ├")) << terminal.capture_text();
     EXPECT_TRUE(row_shows(terminal, 5, "┤ Сатуpн     ├──┼──┤ Нептун     │")) << terminal.capture_text();
     EXPECT_EQ(terminal.display("#{cursor_flag}"), "0") << "no cursor outside the name fields";
 
     // The birth date: 15 6 1990 12 sum to 2023, which reduces to Saturn.
     for (const char* value : {"15", "6", "1990", "12"}) {
-        terminal.send_text(value);
-        terminal.send_keys({"Enter"});
+        terminal.type(std::string(value) + "<Enter>");
     }
     ASSERT_TRUE(row_shows(terminal, 9, "│ Сатуpн     │")) << terminal.capture_text();
     // Enter after the hour goes on into the birth-time box: Saturn's text opens.
     ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 0))) << terminal.capture_text();
     EXPECT_TRUE(row_shows(terminal, 22, text_line(saturn, 9)));
 
-    terminal.send_keys({"Down", "Down"});
+    terminal.type("<Down><Down>");
     ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 2))) << terminal.capture_text();
-    terminal.send_keys({"PgDn"});
+    terminal.type("<PgDn>");
     ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 12))) << terminal.capture_text();
 
     // The mouse as the terminal reports it (SGR): three rows down is 48
@@ -97,12 +93,12 @@ TEST(SessionTest, AWholeHoroscopeAsAUserTypesIt) {
     ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 12))) << terminal.capture_text();
 
     // Up to the main box (Neptune), Left back to the first-name box (Uranus).
-    terminal.send_keys({"PgUp", "PgUp", "Up"});
+    terminal.type("<PgUp><PgUp><Up>");
     ASSERT_TRUE(row_shows(terminal, 13, "Н Е П Т У Н")) << terminal.capture_text();
-    terminal.send_keys({"Left"});
+    terminal.type("<Left>");
     ASSERT_TRUE(row_shows(terminal, 13, text_line(uranus, 0))) << terminal.capture_text();
 
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit()) << terminal.capture_text();
     EXPECT_EQ(terminal.exit_status(), 0);
     EXPECT_TRUE(terminal.terminal_modes_restored());
@@ -115,19 +111,17 @@ TEST(SessionTest, AWholeHoroscopeAsAUserTypesIt) {
 TEST(SessionTest, TheAltKeyThatEndedARefusedDayIsNotTypedIntoIt) {
     TmuxTerminal terminal(80, 25);
     ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
-    terminal.send_keys({"Enter", "Enter", "Enter"});
-    terminal.send_text("45");
+    terminal.type("<Enter><Enter><Enter>45");
     terminal.send_keys({"M-n"});
     ASSERT_TRUE(row_shows(terminal, 24, "В месяце не более 31 дня !")) << terminal.capture_text();
-    terminal.send_keys({"Enter"});
-    terminal.send_text("0");  // typed over the first cell: 05
+    terminal.type("<Enter>0");  // typed over the first cell: 05
     ASSERT_TRUE(row_shows(terminal, 10, "День:05")) << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     // The birth-time planet of the day 5 alone (Jupiter), not of 15 (Venus).
     ASSERT_TRUE(row_shows(terminal, 9, "│ Юпитеp     │")) << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit()) << terminal.capture_text();
     EXPECT_EQ(terminal.exit_status(), 0);
 }
@@ -138,15 +132,14 @@ TEST(SessionTest, TheAltKeyThatEndedARefusedDayIsNotTypedIntoIt) {
 TEST(SessionTest, APointerJumpScrollsTheWayItWent) {
     TmuxTerminal terminal(80, 25);
     ASSERT_TRUE(terminal.wait_for_text("Нажмите любую клавишу"));
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << terminal.capture_text();
-    terminal.send_text("Иван");
-    terminal.send_keys({"Enter", "Up", "Right"});  // Uranus, in the first-name planet box
+    terminal.type("Иван<Enter><Up><Right>");  // Uranus, in the first-name planet box
     ASSERT_TRUE(row_shows(terminal, 13, text_line(uranus, 0))) << terminal.capture_text();
     send_bytes(terminal, "\x1b[<35;40;5M");
     send_bytes(terminal, "\x1b[<35;40;14M");
     ASSERT_TRUE(row_shows(terminal, 13, text_line(uranus, 1))) << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit()) << terminal.capture_text();
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 const std::string title_marker = "Нажмите любую клавишу";
 
-
 // Compares the terminal's top-left 80x25 cells with a golden screen, in the
 // colours of a 256-colour terminal.
 ::testing::AssertionResult shows_golden(const TerminalScreen& screen, const GoldenScreen& golden) {
@@ -72,7 +71,8 @@ protected:
         return {"TERM=" + GetParam()};
     }
     void SetUp() override {
-        if (!GetParam().empty() && run_command("infocmp -1 '" + GetParam() + "' >/dev/null 2>&1 && echo yes") != "yes\n")
+        if (!GetParam().empty() &&
+            run_command("infocmp -1 '" + GetParam() + "' >/dev/null 2>&1 && echo yes") != "yes\n")
             GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (Debian: ncurses-term)";
     }
 };
@@ -97,10 +97,10 @@ TEST_P(TerminalTest, AnArrowKeyLeavesTheTitleAndTheRunEndsCleanly) {
     ASSERT_TRUE(terminal.wait_for_text(title_marker));
     EXPECT_EQ(terminal.display("#{mouse_any_flag}"), "1") << "mouse motion reporting on while running";
     EXPECT_TRUE(std::filesystem::exists(terminal.work_directory() / "gor.rep")) << "created before the title";
-    terminal.send_keys({"Up"});
+    terminal.type("<Up>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << "the form follows the title";
     EXPECT_EQ(terminal.capture_text().find(title_marker), std::string::npos) << "nothing of the title is left";
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
     expect_terminal_restored(terminal);
@@ -114,8 +114,9 @@ TEST_P(TerminalTest, CtrlCTypedAtTheKeyboardIsAKey) {
     terminal.send_keys({"C-c"});
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты")) << "Ctrl+C leaves the title like any key";
     terminal.send_keys({"C-c"});
-    ASSERT_TRUE(terminal.wait_for_text("Пеpейдите на pусский шpифт")) << "in a name field Ctrl+C is a key that is no letter";
-    terminal.send_keys({"Escape"});
+    ASSERT_TRUE(terminal.wait_for_text("Пеpейдите на pусский шpифт"))
+        << "in a name field Ctrl+C is a key that is no letter";
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0) << "Ctrl+C is no signal";
 }
@@ -163,9 +164,9 @@ TEST_P(TerminalTest, AReportFileThatCannotBeCreatedGivesExitStatus255) {
         std::filesystem::create_directory(work / "gor.rep");
     });
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << "the program runs all the same";
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Хаpактеpистика планеты"));
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 255);
 }

@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 const std::string title_marker = "Нажмите любую клавишу";
 const std::string form_marker = "Хаpактеpистика планеты";
 
-
 bool terminfo_has(const std::string& name) {
     return run_command("infocmp -1 '" + name + "' >/dev/null 2>&1 && echo yes") == "yes\n";
 }
@@ -82,7 +81,9 @@ TerminalCell expected_cell(int attribute, int colours) {
     return cell;
 }
 
-void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.term; }
+void PrintTo(const TerminalKind& kind, std::ostream* out) {
+    *out << kind.term;
+}
 
 class TerminalKinds : public ::testing::TestWithParam<TerminalKind> {};
 
@@ -120,9 +121,9 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
     }
     EXPECT_EQ(wrong, 0) << "cells shown wrongly";
     // The keys of that terminfo entry reach the program too.
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
 }
@@ -134,15 +135,14 @@ TEST(TerminalWithoutColours, ShowsTheTitleAndTheFormWithoutPaddingOnTheScreen) {
     TmuxTerminal terminal(80, 25, {"TERM=vt100"});
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
     EXPECT_EQ(terminal.capture_text().find("$<"), std::string::npos) << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
-    terminal.send_text("Иван");
-    terminal.send_keys({"Enter"});
+    terminal.type("Иван<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("┤ Уpан       ├")) << terminal.capture_text();
     const std::string screen = terminal.capture_text();
     EXPECT_EQ(screen.find("$<"), std::string::npos) << screen;
     EXPECT_NE(screen.find("╚═══════            <Enter>, Стpелки - выбоp; <Esc> - выход"), std::string::npos) << screen;
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
 }
@@ -165,9 +165,9 @@ TEST(TerminalWithoutAlternateScreen, IsLeftClearedAtTheEnd) {
     if (!terminfo_has("ansi")) GTEST_SKIP() << "no terminfo entry for ansi";
     TmuxTerminal terminal(80, 25, {"TERM=ansi"});
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
     const std::string screen = terminal.capture_text();
@@ -239,7 +239,9 @@ struct ScreenWindow {
     const char* locale;    // gor's
 };
 
-void PrintTo(const ScreenWindow& window, std::ostream* out) { *out << window.encoding << " window"; }
+void PrintTo(const ScreenWindow& window, std::ostream* out) {
+    *out << window.encoding << " window";
+}
 
 class GnuScreen : public ::testing::TestWithParam<ScreenWindow> {};
 
@@ -253,19 +255,19 @@ TEST_P(GnuScreen, ShowsTheScreenReadsTheKeysAndEndsAtTheFirstEsc) {
     const std::filesystem::path rc = scratch.path() / "screenrc";
     // autodetach off: when tmux goes away screen ends gor instead of keeping it.
     std::ofstream(rc) << "startup_message off\nautodetach off\ndefencoding " << window.encoding << "\n";
-    TmuxTerminal terminal(80, 25,
-                          {"SCREENDIR=" + (scratch.path() / "sockets").string(), std::string("LC_ALL=") + window.locale},
-                          nullptr, {"screen", "-U", "-q", "-c", rc.string()});
+    TmuxTerminal terminal(
+        80, 25, {"SCREENDIR=" + (scratch.path() / "sockets").string(), std::string("LC_ALL=") + window.locale}, nullptr,
+        {"screen", "-U", "-q", "-c", rc.string()});
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
-    EXPECT_NE(terminal.capture_text().find("┌─┘║"), std::string::npos) << "the banner's frames\n" << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    EXPECT_NE(terminal.capture_text().find("┌─┘║"), std::string::npos) << "the banner's frames\n"
+                                                                       << terminal.capture_text();
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker)) << terminal.capture_text();
-    terminal.send_text("Иван");
-    terminal.send_keys({"Enter"});
+    terminal.type("Иван<Enter>");
     ASSERT_TRUE(terminal.wait_for_text("Уpан")) << "Иван sums to 17, Uranus\n" << terminal.capture_text();
     // screen keeps a lone Esc to itself while the mouse is reported; gor
     // leaves the mouse off there, so one Esc ends it.
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     EXPECT_TRUE(terminal.wait_for_exit(3000)) << "one Esc did not end gor under screen\n" << terminal.capture_text();
 }
 
@@ -277,12 +279,13 @@ TEST(GnuScreenWithoutAlternateScreen, LeavesNoFormBehind) {
     ScratchDirectory scratch;
     const std::filesystem::path rc = scratch.path() / "screenrc";
     std::ofstream(rc) << "startup_message off\nautodetach off\naltscreen off\n";
-    TmuxTerminal terminal(80, 25, {"SCREENDIR=" + (scratch.path() / "sockets").string(), "LC_ALL=C.UTF-8"}, nullptr,
-                          {"screen", "-U", "-q", "-c", rc.string(), "sh", "-c", "\"$0\"; echo gor-ended; exec sleep 100000"});
+    TmuxTerminal terminal(
+        80, 25, {"SCREENDIR=" + (scratch.path() / "sockets").string(), "LC_ALL=C.UTF-8"}, nullptr,
+        {"screen", "-U", "-q", "-c", rc.string(), "sh", "-c", "\"$0\"; echo gor-ended; exec sleep 100000"});
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
-    terminal.send_keys({"Enter"});
+    terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker)) << terminal.capture_text();
-    terminal.send_keys({"Escape"});
+    terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_text("gor-ended")) << terminal.capture_text();
     const std::string screen = terminal.capture_text();
     EXPECT_EQ(screen.find("Ч И С Л О"), std::string::npos) << screen;
@@ -303,7 +306,9 @@ struct LocaleCase {
     const char* fault;
 };
 
-void PrintTo(const LocaleCase& row, std::ostream* out) { *out << row.locale; }
+void PrintTo(const LocaleCase& row, std::ostream* out) {
+    *out << row.locale;
+}
 
 class Locales : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -337,7 +342,8 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     gor.clear_output();
     gor.write(in_charset("Иван") + "\r");
     ASSERT_TRUE(gor.read_until(in_charset("Уpан"), 5s))
-        << "the letters typed in " << row.charset << " are counted: Иван sums to 17, Uranus\n" << gor.output();
+        << "the letters typed in " << row.charset << " are counted: Иван sums to 17, Uranus\n"
+        << gor.output();
     gor.write("\x1b");
     const int status = gor.wait(5s);
     ASSERT_NE(status, -1) << "still running after Esc";

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -105,6 +108,43 @@ void TmuxTerminal::send_keys(const std::vector<std::string>& keys) {
     std::string words;
     for (const std::string& key : keys) words += " " + shell_quoted(key);
     tmux("send-keys -t main" + words);
+}
+
+namespace {
+
+// tmux's name of a key of the notation, or "" when tmux has none.
+std::string tmux_key_name(const KeyStep& step) {
+    if (step.kind != KeyStep::Kind::key || (step.ctrl && !step.ctrl_form)) return "";
+    static const std::map<std::string, std::string> names = {
+        {"Enter", "Enter"}, {"Esc", "Escape"}, {"Tab", "Tab"},     {"BS", "BSpace"}, {"Up", "Up"},
+        {"Down", "Down"},   {"Left", "Left"},  {"Right", "Right"}, {"Home", "Home"}, {"End", "End"},
+        {"PgUp", "PPage"},  {"PgDn", "NPage"}, {"Ins", "IC"},      {"Del", "DC"},
+    };
+    std::string name;
+    if (const auto found = names.find(step.name); found != names.end()) name = found->second;
+    else if (step.name.size() >= 2 && step.name[0] == 'F') name = step.name;  // F1 to F12
+    else if (step.ctrl_form && step.name.size() == 1)
+        name = std::string(1, static_cast<char>(step.name[0] + 'a' - 'A'));
+    if (name.empty()) return "";
+    return step.ctrl_form ? "C-" + name : name;
+}
+
+}  // namespace
+
+void TmuxTerminal::type(const std::string& keys) {
+    std::vector<std::string> named;
+    for (const KeyStep& step : key_steps(keys)) {
+        if (step.kind == KeyStep::Kind::text) {
+            if (!named.empty()) send_keys(named);
+            named.clear();
+            send_text(step.text);
+            continue;
+        }
+        const std::string name = tmux_key_name(step);
+        if (name.empty()) throw std::invalid_argument("keys \"" + keys + "\": no tmux key for <" + step.name + ">");
+        named.push_back(name);
+    }
+    if (!named.empty()) send_keys(named);
 }
 
 void TmuxTerminal::send_text(const std::string& text) {

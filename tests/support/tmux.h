@@ -36,7 +36,13 @@ public:
     // The directory gor runs in (its gor.rep goes there).
     const std::filesystem::path& work_directory() const { return work_; }
 
-    // Keys by tmux's names ("Up", "F10", "C-c", "Escape") or literal text (-l).
+    // Types keys written in the tests' one notation ("Иван<Enter><Right>",
+    // tests/support/keys.h): text as it stands, each named key as the
+    // terminal's own key (a Ctrl form as tmux's C-); mouse events and <^Name>
+    // have no tmux key and throw std::invalid_argument.
+    void type(const std::string& keys);
+    // Keys by tmux's own names, for the chords the notation has no name for
+    // ("C-c", "M-n"), or literal text (-l).
     void send_keys(const std::vector<std::string>& keys);
     void send_text(const std::string& text);
     // Pastes a file's bytes into the pane, as a terminal's paste would.
