@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <pty.h>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -21,8 +19,12 @@
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/terminal.h"
+#include "tests/support/pty.h"
+#include "tests/support/scripted_pc.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // A code point a terminal acts on instead of showing: C0, DEL, C1.
 bool is_control(char32_t code_point) {
@@ -31,8 +33,8 @@ bool is_control(char32_t code_point) {
 
 TEST(GlyphTable, EveryByteHasAGlyphThatIsNoControlCharacter) {
     for (int byte = 0; byte < 256; ++byte)
-        EXPECT_FALSE(is_control(cp866_to_unicode[byte])) << "byte " << byte << " maps to U+" << std::hex
-                                                         << static_cast<unsigned>(cp866_to_unicode[byte]);
+        EXPECT_FALSE(is_control(cp866_to_unicode[byte]))
+            << "byte " << byte << " maps to U+" << std::hex << static_cast<unsigned>(cp866_to_unicode[byte]);
     // The PC's glyphs, not the codes themselves: a few that matter most.
     EXPECT_EQ(cp866_to_unicode[0x1B], U'\u2190') << "Esc shows as ←";
     EXPECT_EQ(cp866_to_unicode[0x07], U'\u2022') << "Bel shows as •";
@@ -79,47 +81,20 @@ struct FrontEndRun {
     int status = -1;
 };
 
-// Reads what the child writes until it has been quiet for a while.
-void read_until_quiet(int master, std::string& output, std::chrono::milliseconds quiet) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        struct pollfd watched = {master, POLLIN, 0};
-        if (poll(&watched, 1, static_cast<int>(quiet.count())) <= 0) return;
-        char buffer[65536];
-        const ssize_t count = ::read(master, buffer, sizeof buffer);
-        if (count <= 0) return;
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
+// The front end on a pseudo-terminal of 100x30: the screen, a key, the
+// changed screen, a key, the end.
 FrontEndRun draw_every_byte(const std::string& term) {
-    struct winsize size = {};
-    size.ws_row = 30;
-    size.ws_col = 100;
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) return {};
-    if (child == 0) run_front_end(term);
+    ScratchDirectory directory;
+    PtyOptions options;
+    options.child = [term] { run_front_end(term); };
+    PtyProcess front_end(directory.path(), 100, 30, options);
+    front_end.read_until_quiet(300ms, 10s);
+    front_end.write("a");
+    front_end.read_until_quiet(300ms, 10s);
+    front_end.write("b");
     FrontEndRun run;
-    read_until_quiet(master, run.output, std::chrono::milliseconds(300));
-    [[maybe_unused]] ssize_t written = ::write(master, "a", 1);
-    read_until_quiet(master, run.output, std::chrono::milliseconds(300));
-    written = ::write(master, "b", 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        read_until_quiet(master, run.output, std::chrono::milliseconds(20));
-        if (waitpid(child, &status, WNOHANG) == child) {
-            read_until_quiet(master, run.output, std::chrono::milliseconds(20));
-            run.status = status;
-            break;
-        }
-    }
-    if (run.status == -1) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    close(master);
+    run.status = front_end.wait(10s);
+    run.output = front_end.output();
     return run;
 }
 
@@ -152,7 +127,8 @@ std::string hex_around(const std::string& bytes, std::size_t at) {
 Parsed parse_terminal_output(const std::string& bytes) {
     Parsed parsed;
     auto violation = [&](std::size_t at, const char* what) {
-        parsed.violations.push_back(std::string(what) + " at byte " + std::to_string(at) + ": " + hex_around(bytes, at));
+        parsed.violations.push_back(std::string(what) + " at byte " + std::to_string(at) + ": " +
+                                    hex_around(bytes, at));
     };
     bool after_sgr = false;  // the last thing read was a CSI ... m
     for (std::size_t at = 0; at < bytes.size();) {
@@ -174,7 +150,8 @@ Parsed parse_terminal_output(const std::string& bytes) {
             } else {
                 while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
                 if (end == bytes.size() || bytes[end] < 0x30 || bytes[end] > 0x7E || bytes[end] == '[' ||
-                    bytes[end] == ']' || bytes[end] == 'P' || bytes[end] == '^' || bytes[end] == '_' || bytes[end] == 'X') {
+                    bytes[end] == ']' || bytes[end] == 'P' || bytes[end] == '^' || bytes[end] == '_' ||
+                    bytes[end] == 'X') {
                     violation(end, "an escape sequence that is none of ours, or broken");
                     at = end + 1;
                     continue;
@@ -231,8 +208,9 @@ TEST(TerminalOutputParser, AcceptsOnlyTheSequencesOfTheFrontEnd) {
         const char* fault;  // what a wrong verdict would let through
     };
     const Case cases[] = {
-        {"\x1b[?1049h\x1b[1;1H\x1b[38;5;15m\x1b[48;5;2mA\x1b(B\x1b[m\r\n\b\x1b" "M\x1b=", true,
-         "the front end's own sequences taken for faults"},
+        {"\x1b[?1049h\x1b[1;1H\x1b[38;5;15m\x1b[48;5;2mA\x1b(B\x1b[m\r\n\b\x1b"
+         "M\x1b=",
+         true, "the front end's own sequences taken for faults"},
         {"\x1b[m\x0f", true, "sgr0 of tmux and the Linux console taken for a fault"},
         {"\xe2\x86\x90\xe2\x8c\x82", true, "the glyphs of Esc and DEL taken for controls"},
         {"\x1b", false, "a lone ESC: a byte from the screen that starts a sequence"},
@@ -240,13 +218,14 @@ TEST(TerminalOutputParser, AcceptsOnlyTheSequencesOfTheFrontEnd) {
         {"\x0f", false, "SI outside sgr0"},
         {"\x7f", false, "DEL"},
         {"\x1b]0;title\x07", false, "an OSC string"},
-        {"\x1b[1;\x1b" "5H", false, "a CSI broken by ESC"},
+        {"\x1b[1;\x1b"
+         "5H",
+         false, "a CSI broken by ESC"},
         {"\xc2\x9b", false, "CSI as a C1 code point"},
         {"\x9b", false, "a raw 8-bit CSI"},
         {"\xe2\x86", false, "a cut UTF-8 character"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(parse_terminal_output(c.bytes).violations.empty(), c.accepted) << c.fault;
+    for (const Case& c : cases) EXPECT_EQ(parse_terminal_output(c.bytes).violations.empty(), c.accepted) << c.fault;
 }
 
 class FrontEndOutput : public ::testing::TestWithParam<const char*> {};
@@ -254,15 +233,16 @@ class FrontEndOutput : public ::testing::TestWithParam<const char*> {};
 TEST_P(FrontEndOutput, EveryByteOfVideoMemoryShowsAsItsGlyphAndNoneAsAControl) {
     const FrontEndRun run = draw_every_byte(GetParam());
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
-        << "the front end did not end normally (status " << run.status << "); it wrote:\n" << run.output;
+        << "the front end did not end normally (status " << run.status << "); it wrote:\n"
+        << run.output;
     const Parsed parsed = parse_terminal_output(run.output);
-    EXPECT_TRUE(parsed.violations.empty()) << parsed.violations.size() << " violations, the first: "
-                                           << parsed.violations.front();
+    EXPECT_TRUE(parsed.violations.empty())
+        << parsed.violations.size() << " violations, the first: " << parsed.violations.front();
     for (int byte = 0; byte < 256; ++byte) {
         const char32_t glyph = cp866_to_unicode[byte];
         if (glyph == U' ') continue;  // a blank may be drawn by erasing
-        EXPECT_EQ(parsed.shown.count(glyph), 1u) << "byte " << byte << " never showed as U+" << std::hex
-                                                 << static_cast<unsigned>(glyph);
+        EXPECT_EQ(parsed.shown.count(glyph), 1u)
+            << "byte " << byte << " never showed as U+" << std::hex << static_cast<unsigned>(glyph);
     }
 }
 

@@ -34,6 +34,10 @@ namespace {
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.child) {
+        options.child();
+        _exit(0);
+    }
     const std::string program = options.program.empty() ? GOR_BINARY : options.program;
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(98);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -28,6 +29,9 @@ struct PtyOptions {
     long file_size_limit = 0;
     // The program to start; empty for gor (GOR_BINARY).
     std::string program;
+    // Instead of a program: run this in the child on the terminal (a test's
+    // own front end); the child ends with status 0 when it returns.
+    std::function<void()> child;
 };
 
 class PtyProcess {
