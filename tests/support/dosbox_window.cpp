@@ -40,22 +40,11 @@ char32_t next_code_point(const std::string& text, std::size_t& at) {
     return point;
 }
 
-// X's name of a key of the notation, or "" when it has none.
-std::string x_key_name(const KeyStep& step) {
-    if (step.kind != KeyStep::Kind::key || (step.ctrl && !step.ctrl_form)) return "";
-    static const std::map<std::string, std::string> names = {
-        {"Enter", "Return"}, {"Esc", "Escape"}, {"Tab", "Tab"},     {"BS", "BackSpace"}, {"Up", "Up"},
-        {"Down", "Down"},    {"Left", "Left"},  {"Right", "Right"}, {"Home", "Home"},    {"End", "End"},
-        {"PgUp", "Prior"},   {"PgDn", "Next"},  {"Ins", "Insert"},  {"Del", "Delete"},
-    };
-    std::string name;
-    if (const auto found = names.find(step.name); found != names.end()) name = found->second;
-    else if (step.name.size() >= 2 && step.name[0] == 'F') name = step.name;  // F1 to F12
-    else if (step.ctrl_form && step.name.size() == 1)
-        name = std::string(1, static_cast<char>(step.name[0] + 'a' - 'A'));
-    if (name.empty()) return "";
-    return step.ctrl_form ? "ctrl+" + name : name;
-}
+// X's names of keys where they are not the notation's.
+const std::map<std::string, std::string> x_key_names = {
+    {"Enter", "Return"}, {"Esc", "Escape"}, {"BS", "BackSpace"}, {"PgUp", "Prior"},
+    {"PgDn", "Next"},    {"Ins", "Insert"}, {"Del", "Delete"},
+};
 
 // The DOSBox settings of the window: a plain SVGA machine, no sound.
 const char dosbox_conf[] =
@@ -164,7 +153,7 @@ bool XDisplay::type(const std::string& keys, std::chrono::milliseconds pause) {
         if (step.kind == KeyStep::Kind::text) {
             if (!type_text(step.text)) return false;
         } else {
-            const std::string name = x_key_name(step);
+            const std::string name = typist_key_name(step, x_key_names, "ctrl+");
             if (name.empty() || !xdotool({"key", name})) return false;
         }
         std::this_thread::sleep_for(pause);

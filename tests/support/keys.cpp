@@ -111,3 +111,14 @@ std::vector<KeyStep> key_steps(const std::string& keys) {
     add_text(text_start, keys.size());
     return steps;
 }
+
+std::string typist_key_name(const KeyStep& step, const std::map<std::string, std::string>& renamed,
+                            const std::string& ctrl) {
+    if (step.kind != KeyStep::Kind::key || (step.ctrl && !step.ctrl_form)) return "";
+    if (step.name.rfind("scan ", 0) == 0 || step.name.rfind("code ", 0) == 0) return "";
+    std::string name = step.name;
+    if (const auto found = renamed.find(name); found != renamed.end()) name = found->second;
+    if (!step.ctrl_form) return name;
+    if (name.size() == 1) name[0] = static_cast<char>(name[0] - 'A' + 'a');
+    return ctrl + name;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,3 +63,11 @@ struct KeyStep {
 // The steps of keys written in the notation; a name it does not know throws
 // std::invalid_argument.
 std::vector<KeyStep> key_steps(const std::string& keys);
+
+// A typist's own name of a named key: renamed gives its names where they are
+// not the notation's ("Esc": "Escape"), ctrl comes before the name of a Ctrl
+// form ("C-" for tmux, "ctrl+" for X), letters go lower case after it. ""
+// for what the typist has no key for: a mouse event, a key with only the
+// Ctrl flag (<^Name>), a byte or a scan code by number.
+std::string typist_key_name(const KeyStep& step, const std::map<std::string, std::string>& renamed,
+                            const std::string& ctrl);

@@ -112,22 +112,10 @@ void TmuxTerminal::send_keys(const std::vector<std::string>& keys) {
 
 namespace {
 
-// tmux's name of a key of the notation, or "" when tmux has none.
-std::string tmux_key_name(const KeyStep& step) {
-    if (step.kind != KeyStep::Kind::key || (step.ctrl && !step.ctrl_form)) return "";
-    static const std::map<std::string, std::string> names = {
-        {"Enter", "Enter"}, {"Esc", "Escape"}, {"Tab", "Tab"},     {"BS", "BSpace"}, {"Up", "Up"},
-        {"Down", "Down"},   {"Left", "Left"},  {"Right", "Right"}, {"Home", "Home"}, {"End", "End"},
-        {"PgUp", "PPage"},  {"PgDn", "NPage"}, {"Ins", "IC"},      {"Del", "DC"},
-    };
-    std::string name;
-    if (const auto found = names.find(step.name); found != names.end()) name = found->second;
-    else if (step.name.size() >= 2 && step.name[0] == 'F') name = step.name;  // F1 to F12
-    else if (step.ctrl_form && step.name.size() == 1)
-        name = std::string(1, static_cast<char>(step.name[0] + 'a' - 'A'));
-    if (name.empty()) return "";
-    return step.ctrl_form ? "C-" + name : name;
-}
+// tmux's names of keys where they are not the notation's.
+const std::map<std::string, std::string> tmux_key_names = {
+    {"Esc", "Escape"}, {"BS", "BSpace"}, {"PgUp", "PPage"}, {"PgDn", "NPage"}, {"Ins", "IC"}, {"Del", "DC"},
+};
 
 }  // namespace
 
@@ -140,7 +128,7 @@ void TmuxTerminal::type(const std::string& keys) {
             send_text(step.text);
             continue;
         }
-        const std::string name = tmux_key_name(step);
+        const std::string name = typist_key_name(step, tmux_key_names, "C-");
         if (name.empty()) throw std::invalid_argument("keys \"" + keys + "\": no tmux key for <" + step.name + ">");
         named.push_back(name);
     }
