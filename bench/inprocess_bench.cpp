@@ -20,45 +20,29 @@
 #include "app/viewer.h"
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/keys.h"
+#include "tests/support/text.h"
 
 namespace {
-
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_down = 80;
-constexpr std::uint8_t scan_page_down = 81;
 
 struct PcKeyPress {
     bool extended = false;
     std::uint8_t code = 0;
 };
 
-void add_text(std::vector<PcKeyPress>& keys, const char* cp866_text) {
-    for (const char* at = cp866_text; *at != 0; ++at) keys.push_back({false, static_cast<std::uint8_t>(*at)});
-}
-
-// The terminal benchmark's session: the title key, three names and Enter
-// after each, the four date fields, Right into the birth-time box, Down
-// twenty times, PgDn, Esc.
+// The terminal benchmark's session, in the tests' key notation
+// (tests/support/keys.h): the title key, three names and Enter after each,
+// the four date fields, Right into the birth-time box, Down twenty times,
+// PgDn, Esc.
 std::vector<PcKeyPress> make_session() {
-    static constexpr auto first_name = cp866<4>("Иван");
-    static constexpr auto patronymic = cp866<8>("Петpович");
-    static constexpr auto surname = cp866<7>("Сидоpов");
+    std::string notation = "<Enter>Иван<Enter>Петpович<Enter>Сидоpов<Enter>15<Enter>6<Enter>1990<Enter>12<Right>";
+    for (int i = 0; i < 20; ++i) notation += "<Down>";
+    notation += "<PgDn><Esc>";
     std::vector<PcKeyPress> keys;
-    keys.push_back({false, 13});
-    for (const char* name : {first_name.c_str(), patronymic.c_str(), surname.c_str()}) {
-        add_text(keys, name);
-        keys.push_back({false, 13});
+    for (const KeyStep& step : key_steps(notation)) {
+        if (step.kind == KeyStep::Kind::key) keys.push_back({step.extended, step.code});
+        for (const char byte : cp866_bytes(step.text)) keys.push_back({false, static_cast<std::uint8_t>(byte)});
     }
-    for (const char* value : {"15", "6", "1990"}) {
-        add_text(keys, value);
-        keys.push_back({false, 13});
-    }
-    add_text(keys, "12");
-    keys.push_back({true, scan_right});
-    for (int i = 0; i < 20; ++i) keys.push_back({true, scan_down});
-    keys.push_back({true, scan_page_down});
-    keys.push_back({false, 27});
     return keys;
 }
 

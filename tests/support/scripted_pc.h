@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/text.h"  // cp866_bytes, utf8_text
+
 struct ScriptEvent {
     enum class Kind { key, extended_key, mouse_move, mouse_press };
     Kind kind = Kind::key;
@@ -73,11 +75,6 @@ bool status_attribute_is(std::uint8_t attribute);
 // file; with GOR_UPDATE_GOLDEN=1 in the environment it writes the file instead.
 std::string screen_golden_form(int page = 0);
 ::testing::AssertionResult screen_matches_golden(const std::string& name);
-
-// UTF-8 text to code page 866 bytes (characters the code page lacks become '?').
-std::string cp866_bytes(const std::string& utf8);
-// Code page 866 bytes to UTF-8.
-std::string utf8_text(const std::string& cp866);
 
 // A fresh directory that is the current directory while the object lives.
 class ScratchDirectory {

@@ -1,0 +1,9 @@
+// Code page 866 text in the tests, to and from the UTF-8 they are written in.
+#pragma once
+
+#include <string>
+
+// UTF-8 text to code page 866 bytes (characters the code page lacks become '?').
+std::string cp866_bytes(const std::string& utf8);
+// Code page 866 bytes to UTF-8.
+std::string utf8_text(const std::string& cp866);
