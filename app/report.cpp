@@ -19,6 +19,7 @@
 #include "app/report.h"
 
 #include "app/form_state.h"
+#include "app/report_records.h"
 #include "app/status.h"
 #include "app/title.h"
 #include "platform/cp866.h"
@@ -26,31 +27,6 @@
 #include "screen/vid.h"
 
 namespace {
-
-// clang-format off
-// H1: 30 spaces and the maker line
-constexpr auto record_h1 = cp866<33>("\n                              %s");
-// H2 to H18: the other title lines
-constexpr auto record_title = cp866<3>("\n%s");
-// H19 to H25: the names and their planets
-constexpr auto record_h19 = cp866<58>("\n         И м я                            ┌─────────────┐");
-constexpr auto record_h20 = cp866<26>("\n       %-34s │ %-11s ├──┐");
-constexpr auto record_h21 = cp866<78>("\n         О т ч е с т в о                  ├─────────────┤  │  ┌─────────────┐");
-constexpr auto record_h22 = cp866<37>("\n       %-34s │ %-11s ├──┼──┤ %-11s │");
-constexpr auto record_h23 = cp866<78>("\n         Ф а м и л и я                    ├─────────────┤  │  └─────────────┘");
-constexpr auto record_h24 = cp866<26>("\n       %-34s │ %-11s ├──┘");
-constexpr auto record_h25 = cp866<58>("\n         В p е м я    p о ж д е н и я     └─────────────┘");
-// H26: the birth date and hour
-constexpr auto record_h26 = cp866<48>("\n День %2d    Месяц %2d     Год %4d      Час %2d");
-// H27 to H29: the birth-time planet
-constexpr auto record_h27 = cp866<76>("\n       │          │           │             │               ┌─────────────┐");
-constexpr auto record_h28 = cp866<70>("\n       └──────────┴───────────┴─────────────┴───────────────┤ %-11s │");
-constexpr auto record_h29 = cp866<76>("\n                                                            └─────────────┘");
-// B1: the heading of the block
-constexpr auto record_b1 = cp866<10>("\n\n     %s\n");
-// B2: one line of the planet's text
-constexpr auto record_b2 = cp866<8>("     %s\n");
-// clang-format on
 
 constexpr auto printer_prompt = cp866<66>("      Пpовеpьте готовность пpинтеpа и нажмите любую клавишу       ");
 constexpr auto printer_warning = cp866<66>("             Пpинтеp недоступен, отчет не напечатан !             ");

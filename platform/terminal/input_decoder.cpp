@@ -51,7 +51,7 @@ struct Sequence {
 
 // The extended keys, in the order of the table below.
 enum ExtendedKeyName : std::uint8_t {
-    key_up, key_down, key_right, key_left, key_home, key_end, key_page_up, key_page_down,
+    key_up, key_down, key_left, key_right, key_home, key_end, key_page_up, key_page_down,
     key_insert, key_delete, key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8,
     key_f9, key_f10, key_f11, key_f12, key_none
 };
@@ -59,33 +59,37 @@ enum ExtendedKeyName : std::uint8_t {
 struct ExtendedKey {
     std::uint8_t plain_scan;
     std::uint8_t ctrl_scan;
+    const char* plain_terminfo;  // the terminfo capability of the key's sequence, or nullptr
+    const char* ctrl_terminfo;   // that of its sequence with Ctrl
 };
 
 // clang-format off
-// BIOS scan codes of the extended keys (INT 16h, enhanced keyboard): alone, with Ctrl.
+// The extended keys: their BIOS scan codes (INT 16h, enhanced keyboard)
+// alone and with Ctrl, and the terminfo capabilities that name their
+// sequences alone and with Ctrl (ncurses' extended names for the latter).
 constexpr ExtendedKey extended_keys[] = {
-    /*  0 */ { 72, 141},  // Up
-    /*  1 */ { 80, 145},  // Down
-    /*  2 */ { 77, 116},  // Right
-    /*  3 */ { 75, 115},  // Left
-    /*  4 */ { 71, 119},  // Home
-    /*  5 */ { 79, 117},  // End
-    /*  6 */ { 73, 132},  // PgUp
-    /*  7 */ { 81, 118},  // PgDn
-    /*  8 */ { 82, 146},  // Ins
-    /*  9 */ { 83, 147},  // Del
-    /* 10 */ { 59,  94},  // F1
-    /* 11 */ { 60,  95},  // F2
-    /* 12 */ { 61,  96},  // F3
-    /* 13 */ { 62,  97},  // F4
-    /* 14 */ { 63,  98},  // F5
-    /* 15 */ { 64,  99},  // F6
-    /* 16 */ { 65, 100},  // F7
-    /* 17 */ { 66, 101},  // F8
-    /* 18 */ { 67, 102},  // F9
-    /* 19 */ { 68, 103},  // F10
-    /* 20 */ {133, 137},  // F11
-    /* 21 */ {134, 138},  // F12
+    /*  0 */ { 72, 141, "kcuu1", "kUP5"},   // Up
+    /*  1 */ { 80, 145, "kcud1", "kDN5"},   // Down
+    /*  2 */ { 75, 115, "kcub1", "kLFT5"},  // Left
+    /*  3 */ { 77, 116, "kcuf1", "kRIT5"},  // Right
+    /*  4 */ { 71, 119, "khome", "kHOM5"},  // Home
+    /*  5 */ { 79, 117, "kend",  "kEND5"},  // End
+    /*  6 */ { 73, 132, "kpp",   "kPRV5"},  // PgUp
+    /*  7 */ { 81, 118, "knp",   "kNXT5"},  // PgDn
+    /*  8 */ { 82, 146, "kich1", "kIC5"},   // Ins
+    /*  9 */ { 83, 147, "kdch1", "kDC5"},   // Del
+    /* 10 */ { 59,  94, "kf1",   nullptr},  // F1
+    /* 11 */ { 60,  95, "kf2",   nullptr},  // F2
+    /* 12 */ { 61,  96, "kf3",   nullptr},  // F3
+    /* 13 */ { 62,  97, "kf4",   nullptr},  // F4
+    /* 14 */ { 63,  98, "kf5",   nullptr},  // F5
+    /* 15 */ { 64,  99, "kf6",   nullptr},  // F6
+    /* 16 */ { 65, 100, "kf7",   nullptr},  // F7
+    /* 17 */ { 66, 101, "kf8",   nullptr},  // F8
+    /* 18 */ { 67, 102, "kf9",   nullptr},  // F9
+    /* 19 */ { 68, 103, "kf10",  nullptr},  // F10
+    /* 20 */ {133, 137, "kf11",  nullptr},  // F11
+    /* 21 */ {134, 138, "kf12",  nullptr},  // F12
 };
 static_assert(sizeof extended_keys / sizeof extended_keys[0] == key_none);
 
@@ -622,6 +626,22 @@ void input_decoder_add_sequence(InputDecoder& decoder, const char* bytes, PcKey 
     InputDecoder::Extra& extra = decoder.extra[index];
     for (std::size_t at = 0; at < room; ++at) extra.bytes[at] = at < length ? bytes[at] : '\0';
     extra.key = key;
+}
+
+// Every key's plain sequence first and then the Ctrl ones, so that where an
+// entry gives two capabilities the same bytes the later one wins.
+void input_decoder_add_terminfo_keys(InputDecoder& decoder, const char* (*lookup)(const char* capability)) {
+    for (int with_ctrl = 0; with_ctrl < 2; ++with_ctrl) {
+        const bool ctrl = with_ctrl == 1;
+        for (std::uint8_t name = 0; name < key_none; ++name) {
+            const ExtendedKey& key = extended_keys[name];
+            const char* capability = ctrl ? key.ctrl_terminfo : key.plain_terminfo;
+            if (capability == nullptr) continue;
+            const char* sequence = lookup(capability);
+            if (sequence != nullptr)
+                input_decoder_add_sequence(decoder, sequence, extended_key(static_cast<ExtendedKeyName>(name), ctrl));
+        }
+    }
 }
 
 void input_decoder_feed(InputDecoder& decoder, const std::uint8_t* bytes, std::size_t count, InputSink sink,

@@ -111,6 +111,11 @@ void input_decoder_set_single_byte(InputDecoder& decoder, const char32_t (&chara
 // the new key.
 void input_decoder_add_sequence(InputDecoder& decoder, const char* bytes, PcKey key);
 
+// Adds the terminal's own sequences of the extended keys, by the terminfo
+// capabilities that name them (kcuu1 ... kf12, and with Ctrl kUP5 ... kDC5):
+// lookup gives a capability's string, or null where the entry has none.
+void input_decoder_add_terminfo_keys(InputDecoder& decoder, const char* (*lookup)(const char* capability));
+
 // Decodes bytes read from the terminal; complete events go to the sink, an
 // incomplete tail stays pending for the next call. The sink must not feed
 // the same decoder.

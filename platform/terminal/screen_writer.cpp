@@ -313,73 +313,113 @@ void ScreenWriter::scroll_moved_rows(const ScreenWriterScreen& wanted, std::stri
 // Writes the changed cells of a row, one colour at a time: those in the
 // current colours first, then each other colour from the left, so that a row
 // in two colours changes colours once, not at every border.
-void ScreenWriter::write_row(int row, const ScreenWriterScreen& wanted, std::string& out) {
-    const int width = screen_writer_columns < terminal_.column_count ? screen_writer_columns : terminal_.column_count;
-    bool pending[screen_writer_columns] = {};
-    int left = 0;
-    for (int column = 0; column < width; ++column) {
-        // Writing the terminal's bottom-right cell would scroll it, where it has that glitch.
-        const bool glitch_cell = terminal_.wrap_glitch && row == terminal_.row_count - 1 && column == terminal_.column_count - 1;
-        pending[column] = !glitch_cell && !(valid_[row][column] && same_cell(shown_[row][column], wanted.cells[row][column]));
-        if (pending[column]) ++left;
+// What of one row is still to be written, while write_row writes it.
+struct ScreenWriter::PendingRow {
+    bool cells[screen_writer_columns] = {};  // the cells still to be written
+    int width = 0;                           // the columns the terminal has of the row
+    int count = 0;                           // how many cells are still to be written
+};
+
+// The cells of a row that differ from what the terminal shows, but for the
+// bottom-right cell of a terminal with the wrap glitch: writing it would
+// scroll the terminal.
+ScreenWriter::PendingRow ScreenWriter::pending_cells(int row, const ScreenWriterScreen& wanted) const {
+    PendingRow pending;
+    pending.width = screen_writer_columns < terminal_.column_count ? screen_writer_columns : terminal_.column_count;
+    const bool last_row = terminal_.wrap_glitch && row == terminal_.row_count - 1;
+    for (int column = 0; column < pending.width; ++column) {
+        const bool glitch_cell = last_row && column == terminal_.column_count - 1;
+        const bool shown = valid_[row][column] && same_cell(shown_[row][column], wanted.cells[row][column]);
+        pending.cells[column] = !glitch_cell && !shown;
+        if (pending.cells[column]) ++pending.count;
     }
-    const bool erase_by_ech = terminal_.back_colour_erase && !terminal_.erase_sequence.empty();
-    while (left > 0) {
-        int colours = -1;
-        for (int column = 0; column < width; ++column) {
-            if (!pending[column]) continue;
-            if (colours < 0) colours = wanted.cells[row][column].attribute;
-            if (wanted.cells[row][column].attribute == attribute_) {
-                colours = attribute_;
-                break;
-            }
-        }
-        for (int column = 0; column < width;) {
-            const ScreenWriterCell& cell = wanted.cells[row][column];
-            if (!pending[column] || cell.attribute != colours) {
-                ++column;
-                continue;
-            }
-            // A short stretch of unchanged cells in the current colours
-            // costs less written over than moved past.
-            if (cursor_known_ && cursor_row_ == row && cursor_column_ < column &&
-                column - cursor_column_ <= longest_rewritten_gap && attribute_ == colours) {
-                std::size_t gap_bytes = 0;
-                bool in_colours = true;
-                for (int at = cursor_column_; at < column && in_colours; ++at) {
-                    in_colours = valid_[row][at] && shown_[row][at].attribute == attribute_;
-                    gap_bytes += terminal_.glyph[shown_[row][at].character].size();
-                }
-                if (in_colours && gap_bytes <= move_bytes(row, column)) {
-                    for (int at = cursor_column_; at < column; ++at) out += terminal_.glyph[shown_[row][at].character];
-                    cursor_column_ = column;
-                }
-            }
-            // A run of changed blanks in one colour: erased in that colour.
-            int run = 0;
-            if (erase_by_ech && is_blank(cell.character))
-                while (column + run < width && pending[column + run] && is_blank(wanted.cells[row][column + run].character) &&
-                       wanted.cells[row][column + run].attribute == colours)
-                    ++run;
-            if (run >= shortest_erased_run) {
-                move_to(row, column, out);
-                set_attribute(cell.attribute, out);
-                out += with_parameters(terminal_.erase_sequence, run);
-                for (int at = column; at < column + run; ++at) {
-                    shown_[row][at] = wanted.cells[row][at];
-                    valid_[row][at] = true;
-                    pending[at] = false;
-                }
-                left -= run;
-                column += run;
-                continue;
-            }
-            write_cell(row, column, cell, out);
-            pending[column] = false;
-            --left;
+    return pending;
+}
+
+// The colours to write a row's cells in next: the current ones while a
+// pending cell has them, so that they change as seldom as can be; else those
+// of the first pending cell.
+int ScreenWriter::next_colours(int row, const ScreenWriterScreen& wanted, const PendingRow& pending) const {
+    int colours = -1;
+    for (int column = 0; column < pending.width; ++column) {
+        if (!pending.cells[column]) continue;
+        if (wanted.cells[row][column].attribute == attribute_) return attribute_;
+        if (colours < 0) colours = wanted.cells[row][column].attribute;
+    }
+    return colours;
+}
+
+// Brings the cursor to column by writing over the unchanged cells before it,
+// where they are a short stretch already in the current colours and cost
+// fewer bytes than a move.
+void ScreenWriter::write_over_gap(int row, int column, std::string& out) {
+    if (!cursor_known_ || cursor_row_ != row || cursor_column_ >= column) return;
+    if (column - cursor_column_ > longest_rewritten_gap) return;
+    std::size_t gap_bytes = 0;
+    for (int at = cursor_column_; at < column; ++at) {
+        if (!valid_[row][at] || shown_[row][at].attribute != attribute_) return;
+        gap_bytes += terminal_.glyph[shown_[row][at].character].size();
+    }
+    if (gap_bytes > move_bytes(row, column)) return;
+    for (int at = cursor_column_; at < column; ++at) out += terminal_.glyph[shown_[row][at].character];
+    cursor_column_ = column;
+}
+
+// The pending blanks in the given colours from column on, which ECH can
+// erase; 0 where the terminal does not erase in the current colours.
+int ScreenWriter::blank_run(int row, int column, int colours, const ScreenWriterScreen& wanted,
+                            const PendingRow& pending) const {
+    if (!terminal_.back_colour_erase || terminal_.erase_sequence.empty()) return 0;
+    int run = 0;
+    for (int at = column; at < pending.width && pending.cells[at]; ++at, ++run) {
+        const ScreenWriterCell& cell = wanted.cells[row][at];
+        if (!is_blank(cell.character) || cell.attribute != colours) break;
+    }
+    return run;
+}
+
+// Erases a run of blanks with ECH in their colours; the cursor stays.
+void ScreenWriter::erase_run(int row, int column, int run, const ScreenWriterScreen& wanted, PendingRow& pending,
+                             std::string& out) {
+    move_to(row, column, out);
+    set_attribute(wanted.cells[row][column].attribute, out);
+    out += with_parameters(terminal_.erase_sequence, run);
+    for (int at = column; at < column + run; ++at) {
+        shown_[row][at] = wanted.cells[row][at];
+        valid_[row][at] = true;
+        pending.cells[at] = false;
+    }
+    pending.count -= run;
+}
+
+// Writes, left to right, the pending cells of a row that are in the given
+// colours: a long run of blanks erased, every other cell written.
+void ScreenWriter::write_cells_in(int colours, int row, const ScreenWriterScreen& wanted, PendingRow& pending,
+                                  std::string& out) {
+    for (int column = 0; column < pending.width;) {
+        const ScreenWriterCell& cell = wanted.cells[row][column];
+        if (!pending.cells[column] || cell.attribute != colours) {
             ++column;
+            continue;
         }
+        if (attribute_ == colours) write_over_gap(row, column, out);
+        const int run = blank_run(row, column, colours, wanted, pending);
+        if (run >= shortest_erased_run) {
+            erase_run(row, column, run, wanted, pending, out);
+            column += run;
+            continue;
+        }
+        write_cell(row, column, cell, out);
+        pending.cells[column] = false;
+        --pending.count;
+        ++column;
     }
+}
+
+// Writes the changed cells of a row, one colour after the other.
+void ScreenWriter::write_row(int row, const ScreenWriterScreen& wanted, std::string& out) {
+    PendingRow pending = pending_cells(row, wanted);
+    while (pending.count > 0) write_cells_in(next_colours(row, wanted, pending), row, wanted, pending, out);
 }
 
 void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {

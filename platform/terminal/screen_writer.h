@@ -89,6 +89,14 @@ private:
     std::size_t row_cost(int row, const ScreenWriterScreen& wanted) const;
     void scroll_moved_rows(const ScreenWriterScreen& wanted, std::string& out);
     void scroll_rows(int top, int bottom, int amount, std::string& out);
+    struct PendingRow;
+    PendingRow pending_cells(int row, const ScreenWriterScreen& wanted) const;
+    int next_colours(int row, const ScreenWriterScreen& wanted, const PendingRow& pending) const;
+    void write_over_gap(int row, int column, std::string& out);
+    int blank_run(int row, int column, int colours, const ScreenWriterScreen& wanted, const PendingRow& pending) const;
+    void erase_run(int row, int column, int run, const ScreenWriterScreen& wanted, PendingRow& pending,
+                   std::string& out);
+    void write_cells_in(int colours, int row, const ScreenWriterScreen& wanted, PendingRow& pending, std::string& out);
     void write_row(int row, const ScreenWriterScreen& wanted, std::string& out);
     std::string move_bytes_to(int row, int column) const;
     std::size_t move_bytes(int row, int column) const;

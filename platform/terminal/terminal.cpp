@@ -309,35 +309,16 @@ void event_to_pc(const InputEvent& event, void*) {
     }
 }
 
+// A terminfo string of the entry, or null where it has none.
+const char* terminfo_string(const char* capability) {
+    const char* value = tigetstr(capability);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 // The sequences the terminal's terminfo entry names for our keys, on top of
 // the decoder's own knowledge of xterm, rxvt, the Linux console and screen.
 void add_terminfo_keys() {
-    struct NamedKey {
-        const char* capability;
-        std::uint8_t scan;
-        bool ctrl;
-    };
-    // clang-format off
-    static constexpr NamedKey keys[] = {
-        {"kcuu1", 72, false}, {"kcud1", 80, false}, {"kcub1", 75, false}, {"kcuf1", 77, false},
-        {"khome", 71, false}, {"kend", 79, false},  {"kpp", 73, false},   {"knp", 81, false},
-        {"kich1", 82, false}, {"kdch1", 83, false},
-        {"kf1", 59, false}, {"kf2", 60, false}, {"kf3", 61, false}, {"kf4", 62, false},
-        {"kf5", 63, false}, {"kf6", 64, false}, {"kf7", 65, false}, {"kf8", 66, false},
-        {"kf9", 67, false}, {"kf10", 68, false}, {"kf11", 133, false}, {"kf12", 134, false},
-        {"kUP5", 141, true}, {"kDN5", 145, true}, {"kLFT5", 115, true}, {"kRIT5", 116, true},
-        {"kHOM5", 119, true}, {"kEND5", 117, true}, {"kPRV5", 132, true}, {"kNXT5", 118, true},
-        {"kIC5", 146, true}, {"kDC5", 147, true},
-    };
-    // clang-format on
-    for (const NamedKey& key : keys) {
-        const char* sequence = tigetstr(key.capability);
-        if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) continue;
-        PcKey pc_key;
-        pc_key.scan = key.scan;
-        pc_key.ctrl = key.ctrl;
-        input_decoder_add_sequence(terminal.decoder, sequence, pc_key);
-    }
+    input_decoder_add_terminfo_keys(terminal.decoder, terminfo_string);
 }
 
 // GNU screen holds back a lone Esc for as long as mouse reporting is on,
