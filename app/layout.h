@@ -33,6 +33,7 @@ inline constexpr std::int16_t patronymic_row = 5;
 inline constexpr std::int16_t surname_row = 7;
 inline constexpr std::int16_t name_field_column = 9;
 inline constexpr std::int16_t name_field_width = 32;
+inline constexpr std::int16_t name_row_step = patronymic_row - first_name_row;  // from one name field to the next
 
 // ---- The planet boxes ------------------------------------------------------
 // A box's inside is 11 cells, the width of a planet's name.
@@ -51,7 +52,8 @@ inline constexpr std::int16_t day_column = 12;
 inline constexpr std::int16_t month_column = 22;
 inline constexpr std::int16_t year_column = 32;
 inline constexpr std::int16_t hour_column = 42;
-inline constexpr std::int16_t date_field_width = 3;  // day, month and hour
+inline constexpr std::int16_t date_column_step = month_column - day_column;  // from one date field to the next
+inline constexpr std::int16_t date_field_width = 3;                          // day, month and hour
 inline constexpr std::int16_t year_field_width = 4;
 inline constexpr std::int16_t date_digits = 2;  // the digits of a day, a month or an hour
 inline constexpr std::int16_t year_digits = 4;

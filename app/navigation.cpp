@@ -18,28 +18,27 @@
 
 namespace {
 
-constexpr auto hint =
-    cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
+constexpr auto hint = cp866<66>("            <Enter>, Стpелки - выбоp; <Esc> - выход               ");
 
 enum class Element { name_field, name_planet_box, main_planet_box, date_field, birth_box };
 
 struct Focus {
-    std::int16_t row = 3;
-    std::int16_t column = 9;
-    std::int16_t width = 32;
+    std::int16_t row = first_name_row;
+    std::int16_t column = name_field_column;
+    std::int16_t width = name_field_width;
 };
 Focus focus;
 // The row of the name-planet box from which the focus last moved right into
 // the main-planet box; Left there goes back to it.
-std::int16_t return_row = 3;
+std::int16_t return_row = first_name_row;
 
 Element element_of(const Focus& at) {
-    if (at.row < 9) {
-        if (at.column == 9) return Element::name_field;
-        if (at.column == 44) return Element::name_planet_box;
+    if (at.row < birth_planet_row) {
+        if (at.column == name_field_column) return Element::name_field;
+        if (at.column == name_planet_column) return Element::name_planet_box;
         return Element::main_planet_box;
     }
-    if (at.row == 10) return Element::date_field;
+    if (at.row == date_row) return Element::date_field;
     return Element::birth_box;
 }
 
@@ -93,52 +92,52 @@ std::uint8_t planet_box_turn(Element element) {
 }
 
 void go_to_day_field() {
-    focus = Focus{10, 12, 3};
+    focus = Focus{date_row, day_column, date_field_width};
 }
 
 void move_from_name_field(std::uint8_t key) {
     if (key == key_enter || key == scan_down) {
-        if (focus.row < 7) focus.row = static_cast<std::int16_t>(focus.row + 2);
+        if (focus.row < surname_row) focus.row = static_cast<std::int16_t>(focus.row + name_row_step);
         else go_to_day_field();
     } else if (key == scan_up) {
-        if (focus.row > 3) focus.row = static_cast<std::int16_t>(focus.row - 2);
+        if (focus.row > first_name_row) focus.row = static_cast<std::int16_t>(focus.row - name_row_step);
     } else if (key == scan_right) {
-        focus.column = 44;
-        focus.width = 11;
+        focus.column = name_planet_column;
+        focus.width = planet_box_width;
     }
 }
 
 void move_from_name_planet_box(std::uint8_t key) {
     if (key == scan_down) {
-        if (focus.row < 7) focus.row = static_cast<std::int16_t>(focus.row + 2);
+        if (focus.row < surname_row) focus.row = static_cast<std::int16_t>(focus.row + name_row_step);
         else go_to_day_field();
     } else if (key == scan_up) {
-        if (focus.row > 3) focus.row = static_cast<std::int16_t>(focus.row - 2);
+        if (focus.row > first_name_row) focus.row = static_cast<std::int16_t>(focus.row - name_row_step);
     } else if (key == scan_left) {
-        focus.column = 9;
-        focus.width = 32;
+        focus.column = name_field_column;
+        focus.width = name_field_width;
     } else if (key == scan_right) {
         return_row = focus.row;
-        focus.row = 5;
-        focus.column = 63;
+        focus.row = main_planet_row;
+        focus.column = main_planet_column;
     }
 }
 
 void move_from_main_planet_box(std::uint8_t key) {
     if (key == scan_left) {
         focus.row = return_row;
-        focus.column = 44;
+        focus.column = name_planet_column;
     } else if (key == scan_down) {
-        focus.row = 9;
-        focus.width = 11;
+        focus.row = birth_planet_row;
+        focus.width = planet_box_width;
     }
 }
 
 void move_from_birth_box(std::uint8_t key) {
     if (key == scan_up) {
-        focus.row = 5;
+        focus.row = main_planet_row;
     } else if (key == scan_left) {
-        focus = Focus{10, 42, 3};
+        focus = Focus{date_row, hour_column, date_field_width};
     }
 }
 
@@ -147,29 +146,29 @@ void move_from_birth_box(std::uint8_t key) {
 void move_from_date_field(std::uint8_t key, bool extended) {
     if (!extended && key != key_enter) return;
     if (key == scan_up && extended) {
-        focus = Focus{7, 9, 32};
+        focus = Focus{surname_row, name_field_column, name_field_width};
         return;
     }
     if (key == scan_left && extended) {
-        if (focus.column > 12) focus.column = static_cast<std::int16_t>(focus.column - 10);
+        if (focus.column > day_column) focus.column = static_cast<std::int16_t>(focus.column - date_column_step);
     } else if ((key == scan_right && extended) || key == key_enter) {
-        if (focus.column < 42) {
-            focus.column = static_cast<std::int16_t>(focus.column + 10);
+        if (focus.column < hour_column) {
+            focus.column = static_cast<std::int16_t>(focus.column + date_column_step);
         } else {
-            focus = Focus{9, 63, 11};
+            focus = Focus{birth_planet_row, birth_planet_column, planet_box_width};
             return;
         }
     } else {
         return;
     }
-    focus.width = focus.column == 32 ? 4 : 3;
+    focus.width = focus.column == year_column ? year_field_width : date_field_width;
 }
 
 }  // namespace
 
 void run_form() {
     focus = Focus{};
-    return_row = 3;
+    return_row = first_name_row;
     for (;;) {
         vid_attr(0, status_row, status_column, 1, status_width, status_hint_attribute);
         vid_puts(0, status_row, status_column, hint.c_str());
