@@ -56,6 +56,16 @@ void scroll_active_page_up() {
         mem_write_word(colour_video_segment, cell_offset_bytes(static_cast<std::uint16_t>(rows - 1), column), 0x0720);
 }
 
+// Blocks until the front end or the script has queued some input.
+void wait_for_input() {
+    if (input_wait != nullptr) input_wait();
+}
+
+// Bytes that still fit into the keyboard buffer.
+std::size_t keyboard_free() {
+    return keyboard_capacity - keyboard.count;
+}
+
 }  // namespace
 
 void emulated_console_reset() {
@@ -69,10 +79,6 @@ void pc_set_input_wait(PcInputWait wait) {
     input_wait = wait;
 }
 
-void emulated_wait_for_input() {
-    if (input_wait != nullptr) input_wait();
-}
-
 bool pc_queue_key(std::uint8_t code, bool ctrl) {
     if (keyboard.count == keyboard_capacity) return false;
     keyboard.bytes[(keyboard.head + keyboard.count) % keyboard_capacity] = TypedByte{code, ctrl};
@@ -81,14 +87,10 @@ bool pc_queue_key(std::uint8_t code, bool ctrl) {
 }
 
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl) {
-    if (pc_keyboard_free() < 2) return false;
+    if (keyboard_free() < 2) return false;
     pc_queue_key(0, ctrl);
     pc_queue_key(scan, ctrl);
     return true;
-}
-
-std::size_t pc_keyboard_free() {
-    return keyboard_capacity - keyboard.count;
 }
 
 std::size_t pc_keyboard_queued() {
@@ -109,7 +111,7 @@ void emulated_set_ctrl_flag(bool ctrl) {
 // the caller would ask again; here, when neither a key nor unread mouse
 // activity is there, the question waits for the next input event.
 bool console_key_waiting() {
-    if (keyboard.count == 0 && !pc_mouse_pending()) emulated_wait_for_input();
+    if (keyboard.count == 0 && !pc_mouse_pending()) wait_for_input();
     return keyboard.count != 0;
 }
 
@@ -119,7 +121,7 @@ std::uint8_t console_read_key() {
         push_back_slot.full = false;
         return push_back_slot.key;
     }
-    while (keyboard.count == 0) emulated_wait_for_input();
+    while (keyboard.count == 0) wait_for_input();
     emulated_print_failure_seen();
     const TypedByte typed = take_typed_byte();
     emulated_set_ctrl_flag(typed.ctrl);

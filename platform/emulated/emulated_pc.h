@@ -53,8 +53,7 @@ void pc_set_input_wait(PcInputWait wait);
 bool pc_queue_key(std::uint8_t code, bool ctrl = false);
 // Queues an extended key: 0 and then its scan code.
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl = false);
-// Bytes that still fit into the keyboard buffer.
-std::size_t pc_keyboard_free();
+// Bytes waiting in the keyboard buffer.
 std::size_t pc_keyboard_queued();
 // A key waits in the console's push-back slot.
 bool pc_push_back_pending();

@@ -17,8 +17,5 @@ void emulated_set_cursor_type_word(std::uint16_t word);
 // The keyboard flag byte's Ctrl bit, as the last key or mouse event read left it.
 void emulated_set_ctrl_flag(bool ctrl);
 
-// Blocks until the front end or the script has queued some input.
-void emulated_wait_for_input();
-
 // A key was read: a printer warning on the status line has had its chance to be seen.
 void emulated_print_failure_seen();

@@ -20,12 +20,14 @@ int distance(Rgb a, Rgb b) {
     return red * red + green * green + blue * blue;
 }
 
-}  // namespace
-
+// The colour a CGA/VGA text mode shows for attribute colour 0-15
+// (brown as 6, not dark yellow).
 Rgb cga_rgb(int colour) {
     return cga_palette[colour & 15];
 }
 
+// The colour of an xterm 256-colour palette entry 16-255 (the 6x6x6 cube
+// and the grey ramp; entries 0-15 are the user's and are not used).
 Rgb xterm_rgb(int index) {
     if (index >= 232) {
         const int level = 8 + 10 * (index - 232);
@@ -35,6 +37,8 @@ Rgb xterm_rgb(int index) {
     auto level = [](int step) { return step == 0 ? 0 : 55 + 40 * step; };
     return {level(cube / 36), level((cube / 6) % 6), level(cube % 6)};
 }
+
+}  // namespace
 
 int cga_to_xterm256(int colour) {
     const Rgb wanted = cga_rgb(colour);
