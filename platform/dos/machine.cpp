@@ -7,6 +7,7 @@
 // calling through it then would jump into nowhere.
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
+#include "platform/push_back_slot.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
 
 constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
 
-struct PushBackSlot {
-    bool full = false;
-    std::uint8_t key = 0;
-};
 PushBackSlot push_back_slot;
 
 std::uint16_t high_low(std::uint8_t high, std::uint8_t low) {
@@ -116,10 +113,7 @@ bool console_key_waiting() {
 
 // The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
 std::uint8_t console_read_key() {
-    if (push_back_slot.full) {
-        push_back_slot.full = false;
-        return push_back_slot.key;
-    }
+    if (std::uint8_t pushed = 0; push_back_slot.take(pushed)) return pushed;
     dos_print_failure_seen();
     DosRegisters registers;
     registers.ax = 0x0700;
@@ -128,10 +122,7 @@ std::uint8_t console_read_key() {
 }
 
 bool console_push_key(std::int16_t key) {
-    if (push_back_slot.full) return false;
-    push_back_slot.full = true;
-    push_back_slot.key = static_cast<std::uint8_t>(key);
-    return true;
+    return push_back_slot.push(key);
 }
 
 // INT 21h AH=02h, Character Output: DOS hands it to the BIOS teletype, which

@@ -7,6 +7,7 @@
 // program waiting for a key costs no CPU.
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
+#include "platform/push_back_slot.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ struct Keyboard {
 };
 Keyboard keyboard;
 
-struct PushBackSlot {
-    bool full = false;
-    std::uint8_t key = 0;
-};
 PushBackSlot push_back_slot;
 
 PcInputWait input_wait = nullptr;
@@ -117,10 +114,7 @@ bool console_key_waiting() {
 
 // The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
 std::uint8_t console_read_key() {
-    if (push_back_slot.full) {
-        push_back_slot.full = false;
-        return push_back_slot.key;
-    }
+    if (std::uint8_t pushed = 0; push_back_slot.take(pushed)) return pushed;
     while (keyboard.count == 0) wait_for_input();
     emulated_print_failure_seen();
     const TypedByte typed = take_typed_byte();
@@ -129,10 +123,7 @@ std::uint8_t console_read_key() {
 }
 
 bool console_push_key(std::int16_t key) {
-    if (push_back_slot.full) return false;
-    push_back_slot.full = true;
-    push_back_slot.key = static_cast<std::uint8_t>(key);
-    return true;
+    return push_back_slot.push(key);
 }
 
 // INT 21h AH=02h, Character Output: the BIOS teletype at the active page's
