@@ -1,10 +1,35 @@
-// The golden screens of tests/golden/ read back: owns nothing beyond the file
-// being read; the file's format is described in golden_screen.h.
+// The golden files of tests/golden/, compared and read back: owns nothing
+// beyond the file being read; the screens' format is described in
+// golden_screen.h.
 #include "tests/support/golden_screen.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+namespace {
+
+std::string golden_path(const std::string& name) {
+    return std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name;
+}
+
+}  // namespace
+
+::testing::AssertionResult matches_golden_file(const std::string& name, const std::string& actual,
+                                               const std::string& shown) {
+    const std::string path = golden_path(name);
+    if (const char* update = std::getenv("GOR_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << actual;
+        return ::testing::AssertionSuccess() << "wrote " << path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ::testing::AssertionFailure() << "no golden file " << path << "; got:\n" << shown;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() == actual) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differs from " << path << "; got:\n" << shown;
+}
 
 std::vector<std::string> utf8_cells(const std::string& line) {
     std::vector<std::string> cells;
@@ -18,7 +43,7 @@ std::vector<std::string> utf8_cells(const std::string& line) {
 }
 
 GoldenScreen read_golden(const std::string& name) {
-    std::ifstream in(std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name);
+    std::ifstream in(golden_path(name));
     std::string line;
     GoldenScreen golden;
     std::getline(in, line);  // "# characters"

@@ -1,9 +1,18 @@
-// A golden screen file of tests/golden/, read back for the end-to-end tests:
-// 25 rows of characters, then 25 rows of attribute letters with a legend.
+// The golden files of tests/golden/: the one comparison of bytes with a
+// golden file, and a golden screen read back for the end-to-end tests (25
+// rows of characters, then 25 rows of attribute letters with a legend).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+// Compares bytes with tests/golden/<name>; on a difference the failure shows
+// shown (the bytes as a reader would read them). With GOR_UPDATE_GOLDEN=1 in
+// the environment it writes the file instead.
+::testing::AssertionResult matches_golden_file(const std::string& name, const std::string& actual,
+                                               const std::string& shown);
 
 struct GoldenScreen {
     std::vector<std::vector<std::string>> characters;  // UTF-8 per cell

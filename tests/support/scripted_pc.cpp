@@ -16,6 +16,7 @@
 #include "app/program.h"
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "tests/support/golden_screen.h"
 #include "tests/support/keys.h"
 
 namespace {
@@ -227,10 +228,19 @@ std::uint8_t cell_attribute(int row, int column, int page) {
     return mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(page * 4096 + (row * 80 + column) * 2 + 1));
 }
 
-std::string status_bytes() {
+std::string cell_bytes(int row, int first, int count, int page) {
     std::string bytes;
-    for (int column = 8; column < 74; ++column) bytes += static_cast<char>(cell_character(24, column));
+    for (int column = first; column < first + count; ++column)
+        bytes += static_cast<char>(cell_character(row, column, page));
     return bytes;
+}
+
+std::string cell_text(int row, int first, int count, int page) {
+    return utf8_text(cell_bytes(row, first, count, page));
+}
+
+std::string status_bytes() {
+    return cell_bytes(24, 8, 66);
 }
 
 bool status_attribute_is(std::uint8_t attribute) {
@@ -240,9 +250,7 @@ bool status_attribute_is(std::uint8_t attribute) {
 }
 
 std::string screen_row_text(int row, int page) {
-    std::string bytes;
-    for (int column = 0; column < 80; ++column) bytes += static_cast<char>(cell_character(row, column, page));
-    return utf8_text(bytes);
+    return cell_text(row, 0, 80, page);
 }
 
 std::string screen_text(int page) {
@@ -272,18 +280,8 @@ std::string screen_golden_form(int page) {
 }
 
 ::testing::AssertionResult screen_matches_golden(const std::string& name) {
-    const std::string path = std::string(GOR_SOURCE_DIR) + "/tests/golden/" + name;
     const std::string actual = screen_golden_form();
-    if (const char* update = std::getenv("GOR_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-        std::ofstream(path, std::ios::binary) << actual;
-        return ::testing::AssertionSuccess() << "wrote " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "no golden file " << path << "; the screen:\n" << actual;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    if (expected.str() == actual) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the screen differs from " << path << ":\n" << actual;
+    return matches_golden_file(name, actual, actual);
 }
 
 ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {

@@ -62,11 +62,15 @@ int run_scripted_program();
 // before that.
 void run_until_script_ends();
 
-// What the screen holds: the character bytes as UTF-8 rows, the attribute of a cell.
-std::string screen_row_text(int row, int page = 0);
-std::string screen_text(int page = 0);
+// What the screen holds: the character and the attribute of a cell; the
+// characters of count cells of a row from first on, as code page 866 bytes
+// and as UTF-8 text; whole rows and the whole screen as UTF-8.
 std::uint8_t cell_character(int row, int column, int page = 0);
 std::uint8_t cell_attribute(int row, int column, int page = 0);
+std::string cell_bytes(int row, int first, int count, int page = 0);
+std::string cell_text(int row, int first, int count, int page = 0);
+std::string screen_row_text(int row, int page = 0);
+std::string screen_text(int page = 0);
 // The status line (row 24, columns 8 to 73): its code page 866 bytes, and
 // whether every cell of it has an attribute.
 std::string status_bytes();
