@@ -50,6 +50,18 @@ TEST_F(StreamTest, CreatingKeepsAReportFileLeftByAnEarlierRunAsBak) {
         << "the previous run's reports are kept, the older ones go";
     EXPECT_EQ(stream_close(stream), 0);
 
+    // A gor.bak that is a link is replaced as a link: what it points to stays.
+    std::ofstream("precious") << "not a backup\n";
+    std::filesystem::remove("gor.bak");
+    std::filesystem::create_symlink("precious", "gor.bak");
+    std::ofstream("gor.rep") << "an old report\r\n";
+    stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(directory.read("precious"), "not a backup\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("gor.bak"));
+    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n");
+    EXPECT_EQ(stream_close(stream), 0);
+
     // An empty gor.rep has nothing to keep: the backup stays as it is.
     stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);
