@@ -144,10 +144,8 @@ void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* h
         std::int16_t header = carries_header ? 0 : header_reached;
         write_report(file, header, planet, heading);
         delivered = stream_flush(file) == 0 && !print_failed;
-        if (delivered && (carries_header || header_printed == header_waits_in_file))
-            header_printed = header_reached;
-        else if (!delivered && !print_failed && carries_header)
-            header_printed = header_waits_in_file;
+        if (delivered && (carries_header || header_printed == header_waits_in_file)) header_printed = header_reached;
+        else if (!delivered && !print_failed && carries_header) header_printed = header_waits_in_file;
     }
     finish_report(delivered, file_warning.c_str());
 }

@@ -93,8 +93,9 @@ protected:
     }
     // An lp that keeps job n in jobs/job<n> and the count of its arguments in jobs/arguments<n>.
     void install_saving_lp() {
-        install_lp("n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
-                   "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
+        install_lp(
+            "n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
+            "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
     }
     void path_without_lp() { setenv("PATH", bin_.string().c_str(), 1); }
 
