@@ -93,8 +93,9 @@ protected:
     }
     // An lp that keeps job n in jobs/job<n> and the count of its arguments in jobs/arguments<n>.
     void install_saving_lp() {
-        install_lp("n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
-                   "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
+        install_lp(
+            "n=0\nwhile [ -e \"$JOBS/job$n\" ]; do n=$((n + 1)); done\n"
+            "echo $# > \"$JOBS/arguments$n\"\ncat > \"$JOBS/job$n\"\n");
     }
     void path_without_lp() { setenv("PATH", bin_.string().c_str(), 1); }
 
@@ -170,10 +171,12 @@ TEST_F(PrinterTest, ThePromptWaitsForAKeyOfItsOwn) {
     ScriptEvent letter{ScriptEvent::Kind::key, 'n'};
     ScriptEvent f10_extended{ScriptEvent::Kind::extended_key, f10};
     ScriptEvent up_extended{ScriptEvent::Kind::extended_key, 72};
+    ScriptEvent esc_extended{ScriptEvent::Kind::extended_key, esc};
     const Case cases[] = {
         {"Esc as the answer must print and then end the viewing", {esc_key}, esc},
         {"another answer must leave the viewer running", {letter, up_extended}, 72},
         {"an extended answer must be read whole, and not acted on", {f10_extended, esc_key}, esc},
+        {"an extended answer with scan code 27 (Alt+]) is no Esc", {esc_extended, up_extended}, 72},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -94,7 +94,8 @@ TEST(ReportTerminalTest, AReadOnlyDirectoryGivesTheWarningAndTheProgramGoesOn) {
 TEST(ReportTerminalTest, AFullDiskThenRoomGivesTheFileEveryReportWholeAndInOrder) {
     // No room at all: gor may create gor.rep but not write a byte to it (the
     // limit's SIGXFSZ ignored here, so that this is a full disk alone).
-    TmuxTerminal terminal(80, 25, {}, nullptr, {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
+    TmuxTerminal terminal(80, 25, {}, nullptr,
+                          {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
     type_session(terminal);
     ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
     terminal.send_keys({"Down"});
@@ -233,10 +234,8 @@ TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
         EXPECT_EQ(terminal.exit_status(), 0) << "the report file was fine";
         EXPECT_TRUE(terminal.terminal_modes_restored());
         const std::string shown = terminal.capture_text();
-        if (c.line != nullptr)
-            EXPECT_NE(shown.find(std::string(c.line) + "\n"), std::string::npos) << shown;
-        else
-            EXPECT_EQ(shown.find("gor:"), std::string::npos) << shown;
+        if (c.line != nullptr) EXPECT_NE(shown.find(std::string(c.line) + "\n"), std::string::npos) << shown;
+        else EXPECT_EQ(shown.find("gor:"), std::string::npos) << shown;
     }
 }
 
@@ -248,8 +247,8 @@ TEST(ReportTerminalTest, AHangingLpEndsWithGor) {
         SCOPED_TRACE(signal_number);
         ScratchDirectory place;
         const std::filesystem::path pid_file = place.path() / "lp.pid";
-        TmuxTerminal terminal(80, 25,
-                              lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
+        TmuxTerminal terminal(
+            80, 25, lp_on_path(place.path() / "bin", "echo $$ > '" + pid_file.string() + "'; exec sleep 1000"));
         type_session(terminal);
         terminal.send_keys({"F9"});
         ASSERT_TRUE(terminal.wait_for_text("Пpовеpьте готовность пpинтеpа"));

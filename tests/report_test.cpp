@@ -347,7 +347,8 @@ TEST_F(ReportWithPrinterTest, AReportWaitingForRoomKeepsTheHeaderForTheFileAndTh
     const std::filesystem::path jobs = directory.path() / "jobs";
     std::filesystem::create_directory(jobs);
     // lp is a program of its own, with a disk of its own.
-    std::ofstream(directory.path() / "bin" / "lp") << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
+    std::ofstream(directory.path() / "bin" / "lp")
+        << "#!/bin/sh\nulimit -f unlimited\ncat > '" << (jobs / "job").string() << "'\n";
     {
         FullDisk disk;
         view_and_file(vulcan, main_heading);
