@@ -94,7 +94,9 @@ void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex plan
 std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
     vid_puts(0, status_row, status_column, printer_prompt.c_str());
     std::uint8_t answer = console_read_key();
-    if (answer == 0) answer = console_read_key();
+    // An extended answer is read whole and is no answer of its own: a scan
+    // code of 27 is no Esc here either, as everywhere on the form.
+    if (answer == 0) console_read_key();
     print_failed = false;
     bool delivered = false;
     Stream* printer = stream_printer();
@@ -120,10 +122,8 @@ void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* h
         std::int16_t header = carries_header ? 0 : header_reached;
         write_report(file, header, planet, heading);
         delivered = stream_flush(file) == 0 && !print_failed;
-        if (delivered && (carries_header || header_printed == header_waits_in_file))
-            header_printed = header_reached;
-        else if (!delivered && !print_failed && carries_header)
-            header_printed = header_waits_in_file;
+        if (delivered && (carries_header || header_printed == header_waits_in_file)) header_printed = header_reached;
+        else if (!delivered && !print_failed && carries_header) header_printed = header_waits_in_file;
     }
     finish_report(delivered, file_warning.c_str());
 }

@@ -164,6 +164,7 @@ TEST_F(PrinterTest, ThePromptWaitsForAKeyOfItsOwn) {
         {"Esc as the answer must print and then end the viewing", "<Esc>", key_escape},
         {"another answer must leave the viewer running", "n<Up>", scan_up},
         {"an extended answer must be read whole, and not acted on", "<F10><Esc>", key_escape},
+        {"an extended answer with scan code 27 (Alt+]) is no Esc", "<scan 27><Up>", scan_up},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);

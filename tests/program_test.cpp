@@ -76,9 +76,10 @@ TEST_F(ProgramTest, HelpAndVersionTouchNothing) {
 
 // In a terminal too: its modes stay as they were, and the text is shown.
 TEST(ProgramTerminalTest, HelpInATerminalLeavesItsModesAlone) {
-    TmuxTerminal terminal(80, 25, {}, [](const std::filesystem::path& work) {
-        std::ofstream(work / "gor.rep") << "reports of the last run\r\n";
-    }, {"sh", "-c", "exec \"$1\" --help", "sh"});
+    TmuxTerminal terminal(
+        80, 25, {},
+        [](const std::filesystem::path& work) { std::ofstream(work / "gor.rep") << "reports of the last run\r\n"; },
+        {"sh", "-c", "exec \"$1\" --help", "sh"});
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
     EXPECT_TRUE(terminal.terminal_modes_restored());

@@ -46,7 +46,20 @@ TEST_F(StreamTest, CreatingKeepsAReportFileLeftByAnEarlierRunAsBak) {
     Stream* stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(directory.read("gor.rep"), "") << "emptied at once, before anything is written";
-    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n") << "the previous run's reports are kept, the older ones go";
+    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n")
+        << "the previous run's reports are kept, the older ones go";
+    EXPECT_EQ(stream_close(stream), 0);
+
+    // A gor.bak that is a link is replaced as a link: what it points to stays.
+    std::ofstream("precious") << "not a backup\n";
+    std::filesystem::remove("gor.bak");
+    std::filesystem::create_symlink("precious", "gor.bak");
+    std::ofstream("gor.rep") << "an old report\r\n";
+    stream = stream_create("gor.rep");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(directory.read("precious"), "not a backup\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("gor.bak"));
+    EXPECT_EQ(directory.read("gor.bak"), "an old report\r\n");
     EXPECT_EQ(stream_close(stream), 0);
 
     // An empty gor.rep has nothing to keep: the backup stays as it is.
@@ -170,8 +183,10 @@ TEST_F(StreamTest, AReportLargerThanTheBufferReachesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(stream_flush(stream), 0);
     ASSERT_EQ(directory.read("gor.rep").size(), 101'000u);
     {
-        FullDisk disk(101'000 + 80'000);  // room for 80 kB of the next 101 kB
-        print_report(1000);  // 64 kB of it go out at once, the rest at the flush
+        // Room for 80 kB of the next 101 kB: 64 kB of it go out at once, the
+        // rest at the flush.
+        FullDisk disk(101'000 + 80'000);
+        print_report(1000);
         EXPECT_EQ(stream_flush(stream), -1);
         EXPECT_EQ(directory.read("gor.rep").size(), 101'000u) << "cut back to the first report";
     }
@@ -219,6 +234,7 @@ TEST(ScanTest, IntegerAsSpaceD) {
         bool found;
         std::int16_t value;
     };
+    // clang-format off
     const Case cases[] = {
         {"12          ", true, 12},
         {" 7          ", true, 7},
@@ -232,6 +248,7 @@ TEST(ScanTest, IntegerAsSpaceD) {
         {"  Ме", false, 99},
         {"70000", true, 4464},        // 16-bit store: 70000 mod 65536
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::int16_t value = 99;
         EXPECT_EQ(scan_integer(cp866_bytes(c.text).c_str(), value), c.found) << c.text;
@@ -245,6 +262,7 @@ TEST(ScanTest, RealAsSpaceF) {
         bool found;
         float value;
     };
+    // clang-format off
     const Case cases[] = {
         {"12          ", true, 12.0f},
         {"1.          ", true, 1.0f},
@@ -257,6 +275,7 @@ TEST(ScanTest, RealAsSpaceF) {
         {"inf", false, -1.0f},          // no words for numbers
         {"e5", false, -1.0f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         float value = -1.0f;
         EXPECT_EQ(scan_real(c.text, value), c.found) << c.text;

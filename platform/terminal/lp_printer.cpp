@@ -36,8 +36,8 @@ constexpr long term_grace_ms = 200;
 
 struct Job {
     pid_t spooler = -1;
-    int pipe = -1;     // the write end of lp's standard input
-    int exited = -1;   // a pidfd of lp: readable once lp has exited
+    int pipe = -1;    // the write end of lp's standard input
+    int exited = -1;  // a pidfd of lp: readable once lp has exited
     bool failed = false;
     long deadline_ms = 0;
     const char* failure = "";

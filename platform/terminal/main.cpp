@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     const int status = run_program();
     terminal_close();
     // The warning of a print that failed just before the end was never seen.
-    if (pc_print_failure_unseen()) std::fprintf(stderr, "gor: the last report was not printed: %s\n", lp_printer_failure());
+    if (pc_print_failure_unseen())
+        std::fprintf(stderr, "gor: the last report was not printed: %s\n", lp_printer_failure());
     // A failed close of the report file is -1, seen as 255.
     return status & 0xFF;
 }
