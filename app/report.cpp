@@ -22,8 +22,8 @@
 #include "app/report_records.h"
 #include "app/status.h"
 #include "app/title.h"
-#include "platform/cp866.h"
 #include "numerology/texts.h"
+#include "platform/cp866.h"
 #include "screen/vid.h"
 
 namespace {
@@ -56,8 +56,8 @@ void write_header(Stream* stream) {
     note_print(stream_print(stream, record_h19.c_str()));
     note_print(stream_print(stream, record_h20.c_str(), form.first_name, form.slot_first_name.text));
     note_print(stream_print(stream, record_h21.c_str()));
-    note_print(stream_print(stream, record_h22.c_str(), form.patronymic, form.slot_patronymic.text,
-                            form.slot_main.text));
+    note_print(
+        stream_print(stream, record_h22.c_str(), form.patronymic, form.slot_patronymic.text, form.slot_main.text));
     note_print(stream_print(stream, record_h23.c_str()));
     note_print(stream_print(stream, record_h24.c_str(), form.surname, form.slot_surname.text));
     note_print(stream_print(stream, record_h25.c_str()));

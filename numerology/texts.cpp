@@ -27,6 +27,7 @@ constexpr TextLine title_chiron     = cp866<71>("                             Х
 
 }  // namespace
 
+// clang-format off
 constexpr TextLine text_lines[text_line_total] = {
     title_moon,        //   0-30
 #include "text_bodies/moon.inc"
@@ -55,6 +56,7 @@ constexpr TextLine text_lines[text_line_total] = {
     title_chiron,      // 289-312
 #include "text_bodies/chiron.inc"
 };
+// clang-format on
 
 // clang-format off
 // First line and line count of each text, by PlanetIndex.
@@ -102,9 +104,8 @@ constexpr bool same_line(const TextLine& a, const TextLine& b) {
 // too few or too many lines moves every title after it.
 constexpr bool titles_in_place() {
     constexpr const TextLine* titles[planet_count] = {
-        &title_sun,    &title_moon,   &title_mars,    &title_mercury, &title_jupiter,
-        &title_venus,  &title_saturn, &title_uranus,  &title_neptune, &title_pluto,
-        &title_vulcan, &title_proserpina, &title_chiron,
+        &title_sun,    &title_moon,    &title_mars,  &title_mercury, &title_jupiter,    &title_venus,  &title_saturn,
+        &title_uranus, &title_neptune, &title_pluto, &title_vulcan,  &title_proserpina, &title_chiron,
     };
     for (std::int16_t k = 0; k < planet_count; ++k)
         if (!same_line(text_lines[text_first[k]], *titles[k])) return false;

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/cp866.h"
 #include "numerology/planets.h"
+#include "platform/cp866.h"
 
 inline constexpr std::int16_t text_line_width = 71;
 inline constexpr std::int16_t text_line_total = 313;

@@ -33,7 +33,7 @@ constexpr bool scan_integer(const char* text, std::int16_t& value) {
 // point and fraction (at least one digit), an optional exponent; no "inf",
 // "nan" or hexadecimal forms, and always the point as decimal separator.
 struct ScannedReal {
-    bool found = false;       // false: no number, the value stays untouched
+    bool found = false;           // false: no number, the value stays untouched
     const char* start = nullptr;  // the number's text, sign included ...
     const char* end = nullptr;    // ... up to here
     bool negative = false;

@@ -40,8 +40,7 @@ void vid_set_page(std::int16_t page) {
     // Bit 1 of the EGA information byte: the adapter drives a monochrome display.
     if (adapter == 4 && (mem_read_byte(bios_data_segment, bios_ega_information) & 2) != 0)
         index_port = crtc_mono_index_port;
-    else if (adapter == 1)
-        index_port = crtc_mono_index_port;
+    else if (adapter == 1) index_port = crtc_mono_index_port;
 
     mem_write_word(bios_data_segment, bios_page_offset, 0);
     std::uint16_t start_cells = 0;

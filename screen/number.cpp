@@ -79,7 +79,8 @@ bool handle_extended(Field& field, std::uint8_t scan, bool ctrl_held) {
 void read_back(const Field& field, std::int16_t* integer, float* real) {
     char text[read_back_cells + 1] = {};
     for (std::int16_t index = 0; index < read_back_cells; ++index)
-        text[index] = static_cast<char>(vid_getc(field.page, field.row, static_cast<std::int16_t>(field.column + index)));
+        text[index] =
+            static_cast<char>(vid_getc(field.page, field.row, static_cast<std::int16_t>(field.column + index)));
     text[read_back_cells] = 0;
     scan_integer(text, *integer);
     scan_real(text, *real);

@@ -35,8 +35,8 @@ void vid_puts(std::int16_t page, std::int16_t row, std::int16_t column, const ch
         mem_write_byte(address.segment, offset_bytes, static_cast<std::uint8_t>(*text));
 }
 
-void vid_fill(std::int16_t page, std::int16_t row, std::int16_t column, std::int16_t rows,
-              std::int16_t columns, std::int16_t attribute, std::int16_t character) {
+void vid_fill(std::int16_t page, std::int16_t row, std::int16_t column, std::int16_t rows, std::int16_t columns,
+              std::int16_t attribute, std::int16_t character) {
     const CellAddress address = cell_address(page, row, column);
     const std::uint16_t cell = static_cast<std::uint16_t>(((attribute & 0xFF) << 8) | (character & 0xFF));
     std::uint16_t row_start_bytes = address.offset_bytes;
@@ -48,8 +48,8 @@ void vid_fill(std::int16_t page, std::int16_t row, std::int16_t column, std::int
     }
 }
 
-void vid_attr(std::int16_t page, std::int16_t row, std::int16_t column, std::int16_t rows,
-              std::int16_t columns, std::int16_t attribute) {
+void vid_attr(std::int16_t page, std::int16_t row, std::int16_t column, std::int16_t rows, std::int16_t columns,
+              std::int16_t attribute) {
     const CellAddress address = cell_address(page, row, column);
     std::uint16_t row_start_bytes = static_cast<std::uint16_t>(address.offset_bytes + 1);
     for (std::int16_t r = 0; r < rows; ++r) {

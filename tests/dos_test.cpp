@@ -60,12 +60,14 @@ void copy_program(const std::string& name, const fs::path& to) {
 // and no sound; true when DOSBox ended by itself within the time allowed.
 bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command,
                    const std::string& video = "svga_s3") {
+    // clang-format off
     std::ofstream(directory / "dosbox.conf") << "[sdl]\nfullscreen=false\n"
                                              << "[dosbox]\nmachine=" << video << "\nmemsize=16\n"
                                              << "[cpu]\n" << machine.cpu
                                              << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
                                              << "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
                                              << "[midi]\nmpu401=none\n[dos]\nems=false\n";
+    // clang-format on
     const std::string dir = directory.string();
     const std::string line = "env HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " +
                              std::to_string(dosbox_timeout_seconds) + " dosbox -conf '" + dir +
@@ -73,7 +75,8 @@ bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std:
                              "' -c exit > '" + dir + "/dosbox.log' 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(line.c_str());
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "DOSBox (" << machine.name << ") ran \"" << command << "\" in " << elapsed.count() << " ms\n";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -142,7 +145,8 @@ protected:
         copy_program("DOSTEST.EXE", directory.path());
         ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST"))
             << "DOSBox did not finish; DOSTEST.EXE's log up to there:\n"
-            << directory.read("LOG.TXT") << "DOSBox's own:\n" << directory.read("dosbox.log");
+            << directory.read("LOG.TXT") << "DOSBox's own:\n"
+            << directory.read("dosbox.log");
         log = lines_of(directory.read("LOG.TXT"));
     }
     std::vector<std::string> log;
@@ -266,8 +270,8 @@ KeyRun read_key_run(const std::string& bytes) {
     const std::uint16_t count = word_at(bytes, 8);
     for (std::size_t i = 0; i < count && 16 + (i + 1) * 4096 <= bytes.size(); ++i) {
         const std::size_t at = 16 + i * 4096;
-        run.snapshots.push_back({bytes.substr(at, 4000), word_at(bytes, at + 4000), word_at(bytes, at + 4002),
-                                 word_at(bytes, at + 4004)});
+        run.snapshots.push_back(
+            {bytes.substr(at, 4000), word_at(bytes, at + 4000), word_at(bytes, at + 4002), word_at(bytes, at + 4004)});
     }
     return run;
 }
@@ -281,7 +285,8 @@ TEST_P(GorExeTest, TitleThenAKeyThenEscEndsWithStatusZeroAndAnEmptyReport) {
     std::ofstream(directory.path() / "GOR.REP") << "a report of an earlier run\r\n";
     std::ofstream(directory.path() / "GOR.BAK") << "an older backup\r\n";
     ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "KEYRUN GOR.EXE 2D78 011B"))  // x, Esc
-        << "DOSBox did not finish; its log:\n" << directory.read("dosbox.log");
+        << "DOSBox did not finish; its log:\n"
+        << directory.read("dosbox.log");
     const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
     ASSERT_EQ(run.exec_error, 0) << "GOR.EXE could not be started";
     EXPECT_EQ(run.exit_code, 0x0000) << "exit status 0, ended normally";
@@ -387,8 +392,7 @@ void expect_same_screen_as_linux(const KeyRun& run, const std::vector<BiosKey>& 
     run_until_script_ends();
     const std::string linux_screen = emulated_page_0();
     EXPECT_TRUE(last_read.screen == linux_screen) << "GOR.EXE shows at the last key read:\n"
-                                                  << text_of_screen(last_read.screen)
-                                                  << "the Linux program shows:\n"
+                                                  << text_of_screen(last_read.screen) << "the Linux program shows:\n"
                                                   << text_of_screen(linux_screen);
 }
 
@@ -413,11 +417,14 @@ TEST_P(GorExeTest, TheScanCodeThatEndedARefusedDateEditIsNotTyped) {
     const BiosKey alt_n{0x3100}, ctrl_page_up{0x8400}, small_de{0x26A4};
     const std::vector<Case> cases = {
         {"day 45, Alt+N, Enter gave the day 15",
-         {key_x, enter, enter, enter, digit('4'), digit('5'), alt_n, enter, digit('0'), enter, escape}, 12, "05"},
+         {key_x, enter, enter, enter, digit('4'), digit('5'), alt_n, enter, digit('0'), enter, escape},
+         12,
+         "05"},
         {"year 1995, Ctrl+PgUp, 7 confirmed the year",
          {key_x, enter, enter, enter, enter, enter, digit('1'), digit('9'), digit('9'), digit('5'), ctrl_page_up,
           digit('7'), enter, small_de, escape},
-         32, "7995"},
+         32,
+         "7995"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -429,8 +436,9 @@ TEST_P(GorExeTest, TheScanCodeThatEndedARefusedDateEditIsNotTyped) {
         EXPECT_EQ(run.exit_code, 0x0000);
         EXPECT_EQ(run.keys_taken, c.keys.size());
         ASSERT_GE(run.snapshots.size(), 2u);
-        EXPECT_EQ(row_of(run.snapshots[run.snapshots.size() - 2].screen, 10, c.column, static_cast<int>(c.field.size())),
-                  c.field);
+        EXPECT_EQ(
+            row_of(run.snapshots[run.snapshots.size() - 2].screen, 10, c.column, static_cast<int>(c.field.size())),
+            c.field);
         expect_same_screen_as_linux(run, c.keys);
     }
 }

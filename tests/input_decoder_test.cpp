@@ -109,10 +109,18 @@ void expect_events(std::string_view bytes, const std::vector<std::string>& expec
         EXPECT_EQ(texts_of(decode(bytes, Split::random, seed)), expected) << "fed in random pieces, seed " << seed;
 }
 
-constexpr PcKey character(std::uint8_t code) { return PcKey{code, 0, false}; }
-constexpr PcKey control(std::uint8_t code) { return PcKey{code, 0, true}; }
-constexpr PcKey extended(std::uint8_t scan) { return PcKey{0, scan, false}; }
-constexpr PcKey ctrl_extended(std::uint8_t scan) { return PcKey{0, scan, true}; }
+constexpr PcKey character(std::uint8_t code) {
+    return PcKey{code, 0, false};
+}
+constexpr PcKey control(std::uint8_t code) {
+    return PcKey{code, 0, true};
+}
+constexpr PcKey extended(std::uint8_t scan) {
+    return PcKey{0, scan, false};
+}
+constexpr PcKey ctrl_extended(std::uint8_t scan) {
+    return PcKey{0, scan, true};
+}
 
 constexpr PcKey esc = character(27);
 constexpr PcKey up = extended(72), down = extended(80), left = extended(75), right = extended(77);
@@ -306,8 +314,12 @@ struct MouseCase {
     const char* fault;
 };
 
-constexpr MouseReport cell(std::int16_t column, std::int16_t row) { return MouseReport{column, row, false, 0, false}; }
-constexpr MouseReport press(std::int16_t column, std::int16_t row) { return MouseReport{column, row, true, 0, false}; }
+constexpr MouseReport cell(std::int16_t column, std::int16_t row) {
+    return MouseReport{column, row, false, 0, false};
+}
+constexpr MouseReport press(std::int16_t column, std::int16_t row) {
+    return MouseReport{column, row, true, 0, false};
+}
 constexpr MouseReport wheel(std::int16_t column, std::int16_t row, std::int8_t notches) {
     return MouseReport{column, row, false, notches, false};
 }
@@ -492,14 +504,14 @@ TEST(InputDecoderGarbage, MalformedSequencesGiveNothing) {
 // The scan codes the decoder may give: the extended keys alone and with Ctrl,
 // Shift+Tab, Alt with letters and digits.
 std::set<std::uint8_t> known_scans() {
-    std::set<std::uint8_t> scans = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 133, 134, 141, 145, 115, 116, 119,
-                                    117, 132, 118, 146, 147, 137, 138, 15};
-    for (int scan = 59; scan <= 68; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // F1-F10
-    for (int scan = 94; scan <= 103; ++scan) scans.insert(static_cast<std::uint8_t>(scan));  // Ctrl+F1-F10
-    for (int scan = 16; scan <= 25; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // Alt+Q..P
-    for (int scan = 30; scan <= 38; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // Alt+A..L
-    for (int scan = 44; scan <= 50; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // Alt+Z..M
-    for (int scan = 120; scan <= 129; ++scan) scans.insert(static_cast<std::uint8_t>(scan)); // Alt+1..0
+    std::set<std::uint8_t> scans = {72,  80,  75,  77,  71,  79,  73,  81,  82,  83,  133, 134, 141,
+                                    145, 115, 116, 119, 117, 132, 118, 146, 147, 137, 138, 15};
+    for (int scan = 59; scan <= 68; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // F1-F10
+    for (int scan = 94; scan <= 103; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // Ctrl+F1-F10
+    for (int scan = 16; scan <= 25; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+Q..P
+    for (int scan = 30; scan <= 38; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+A..L
+    for (int scan = 44; scan <= 50; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+Z..M
+    for (int scan = 120; scan <= 129; ++scan) scans.insert(static_cast<std::uint8_t>(scan));  // Alt+1..0
     return scans;
 }
 
@@ -744,7 +756,8 @@ TEST_F(InputDecoderKoi8r, EveryCyrillicLetter) {
         ASSERT_NE(typed, 0) << "KOI8-R lacks the letter of byte " << byte;
         const std::string bytes(1, static_cast<char>(typed));
         InputDecoder decoder = koi8r_decoder();
-        EXPECT_EQ(texts_of(decode(decoder, bytes, Split::whole)), key_texts({character(static_cast<std::uint8_t>(byte))}))
+        EXPECT_EQ(texts_of(decode(decoder, bytes, Split::whole)),
+                  key_texts({character(static_cast<std::uint8_t>(byte))}))
             << shown(bytes) << " for byte " << byte;
         ++letters;
     }

@@ -58,8 +58,9 @@ double cpu_seconds() {
 std::vector<ScriptEvent> round_of_keys(long round) {
     // The first name's planet with its text scrolled, then the other names
     // and the four dates.
-    std::string keys = "Иван<BS><BS><Right><PgDn><Down><PgUp><Up><Left><Enter>Петpович<BS><Enter>Сидоpов<BS><Enter>"
-                       "15<Enter>7<Enter>1980<Enter>12<Enter>";
+    std::string keys =
+        "Иван<BS><BS><Right><PgDn><Down><PgUp><Up><Left><Enter>Петpович<BS><Enter>Сидоpов<BS><Enter>"
+        "15<Enter>7<Enter>1980<Enter>12<Enter>";
     // The birth-time planet, then the main planet, then back by the first
     // name's planet; the space tells the printer is ready.
     if (round % 4 == 0) keys += "<F10>";

@@ -132,17 +132,12 @@ private:
             return;  // other modes do not change what is shown
         }
         switch (final) {
-            case 'H':
-                row_ = parameter(p, 0, 1) - 1, column_ = parameter(p, 1, 1) - 1, wrap_pending_ = false;
-                break;
-            case 'G':
-                column_ = parameter(p, 0, 1) - 1, wrap_pending_ = false;
-                break;
-            case 'd':
-                row_ = parameter(p, 0, 1) - 1, wrap_pending_ = false;
-                break;
+            case 'H': row_ = parameter(p, 0, 1) - 1, column_ = parameter(p, 1, 1) - 1, wrap_pending_ = false; break;
+            case 'G': column_ = parameter(p, 0, 1) - 1, wrap_pending_ = false; break;
+            case 'd': row_ = parameter(p, 0, 1) - 1, wrap_pending_ = false; break;
             case 'X':
-                for (int n = 0; n < parameter(p, 0, 1) && column_ + n < columns_; ++n) cells_[row_][column_ + n] = blank();
+                for (int n = 0; n < parameter(p, 0, 1) && column_ + n < columns_; ++n)
+                    cells_[row_][column_ + n] = blank();
                 break;
             case 'J':
                 for (auto& row : cells_) row.assign(columns_, blank());
@@ -167,8 +162,7 @@ private:
                     }
                 }
                 break;
-            default:
-                ADD_FAILURE() << "unexpected control " << final;
+            default: ADD_FAILURE() << "unexpected control " << final;
         }
     }
 
@@ -254,8 +248,12 @@ void draw_then_feed() {
 void type(const std::string& utf8) {
     for (const char byte : cp866_bytes(utf8)) keys.push_back({false, static_cast<std::uint8_t>(byte)});
 }
-void press(std::uint8_t code) { keys.push_back({false, code}); }
-void press_extended(std::uint8_t scan) { keys.push_back({true, scan}); }
+void press(std::uint8_t code) {
+    keys.push_back({false, code});
+}
+void press_extended(std::uint8_t scan) {
+    keys.push_back({true, scan});
+}
 
 constexpr std::uint8_t scan_up = 72, scan_down = 80, scan_right = 77, scan_page_up = 73, scan_page_down = 81;
 
@@ -320,9 +318,11 @@ TEST_F(ScreenWriterTest, ALetterCostsItsOwnBytesAndALineScrolledAboutOneLine) {
     run_session(25, 80);
     ASSERT_EQ(next_key, keys.size());
     // The drawing after key i is bytes_of_key[i].
-    for (std::size_t i = first_letter; i < first_letter + 4; ++i) EXPECT_EQ(bytes_of_key[i], 2u) << "Cyrillic letter " << i;
+    for (std::size_t i = first_letter; i < first_letter + 4; ++i)
+        EXPECT_EQ(bytes_of_key[i], 2u) << "Cyrillic letter " << i;
     EXPECT_EQ(bytes_of_key[latin_letter], 1u) << "the Latin p";
-    for (std::size_t i = first_down; i < first_down + 10; ++i) EXPECT_LE(bytes_of_key[i], 250u) << "Down " << i - first_down;
+    for (std::size_t i = first_down; i < first_down + 10; ++i)
+        EXPECT_LE(bytes_of_key[i], 250u) << "Down " << i - first_down;
     for (std::size_t i = first_up; i < first_up + 3; ++i) EXPECT_LE(bytes_of_key[i], 250u) << "Up " << i - first_up;
 }
 

@@ -41,7 +41,8 @@ std::vector<std::string> form_with_name(const std::string& name) {
 }
 
 // The terminal's screen against the emulated PC's, shown whole when they differ.
-::testing::AssertionResult same_screen(const std::vector<std::string>& shown, const std::vector<std::string>& expected) {
+::testing::AssertionResult same_screen(const std::vector<std::string>& shown,
+                                       const std::vector<std::string>& expected) {
     if (shown == expected) return ::testing::AssertionSuccess();
     std::string text = "the terminal shows:\n";
     for (const std::string& row : shown) text += row + "\n";
@@ -135,8 +136,8 @@ TEST(SignalsEndTheRun, AStormOfResizesLosesNoSignal) {
     }
     ASSERT_EQ(kill(gor.pid(), SIGTERM), 0);
     const int status = gor.wait(2s);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status_text(status) << " after " << sent
-                                                                    << " SIGWINCH and a SIGTERM";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << status_text(status) << " after " << sent << " SIGWINCH and a SIGTERM";
     EXPECT_TRUE(gor.modes_restored());
 }
 
@@ -239,8 +240,7 @@ TEST(Stops, AStopTheKernelRefusesLeavesTheScreenDrawn) {
     EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name("Иван")));
     gor.write("ов");
     gor.read_until_quiet(200ms, 5s);
-    EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name("Иванов")))
-        << "keys still reach it";
+    EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name("Иванов"))) << "keys still reach it";
 }
 
 TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {

@@ -27,9 +27,9 @@ const std::string long_paragraph =
 // A paragraph of four lines that its best setting fills better than first
 // fit does, and that cannot take a line more or less.
 const std::string teacher_paragraph =
-        "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
-        "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
-        "разговор, и даже самые ленивые ждали их с нетерпением.";
+    "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
+    "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
+    "разговор, и даже самые ленивые ждали их с нетерпением.";
 
 class TextSetterTest : public ::testing::Test {
 protected:
@@ -84,7 +84,8 @@ std::vector<std::string> rules_broken(const std::vector<std::u32string>& lines, 
         }
         if (i + 1 < lines.size()) {
             if (line.size() != text_setter::line_width || end != line.size()) note("not flush to both edges", i);
-            if (std::any_of(gaps.begin(), gaps.end(), [](std::size_t g) { return g > 2; })) note("a gap over two spaces", i);
+            if (std::any_of(gaps.begin(), gaps.end(), [](std::size_t g) { return g > 2; }))
+                note("a gap over two spaces", i);
             if (text_setter::is_one_letter_word(words.back())) note("a one-letter word ends the line", i);
             bool single_elsewhere = false;
             for (std::size_t g = 0; g < gaps.size(); ++g)
@@ -117,7 +118,9 @@ std::size_t lines_with_doubled_gaps(const text_setter::SetText& set) {
 
 }  // namespace
 
-TEST_F(TextSetterTest, DictionaryLoads) { ASSERT_TRUE(hyphenator.loaded()); }
+TEST_F(TextSetterTest, DictionaryLoads) {
+    ASSERT_TRUE(hyphenator.loaded());
+}
 
 TEST_F(TextSetterTest, JustifiesEveryLineButTheLast) {
     const auto result = set(long_paragraph);
@@ -127,10 +130,8 @@ TEST_F(TextSetterTest, JustifiesEveryLineButTheLast) {
         const std::u32string& line = result.lines[i];
         const bool last = i + 1 == result.lines.size();
         ASSERT_EQ(line.size(), text_setter::line_width) << to_utf8(line);
-        if (i == 0)
-            EXPECT_EQ(line.substr(0, 3), U"  Ч") << "the indent lost: " << to_utf8(line);
-        else
-            EXPECT_NE(line.front(), U' ') << "an inner line indented: " << to_utf8(line);
+        if (i == 0) EXPECT_EQ(line.substr(0, 3), U"  Ч") << "the indent lost: " << to_utf8(line);
+        else EXPECT_NE(line.front(), U' ') << "an inner line indented: " << to_utf8(line);
         if (!last) {
             EXPECT_NE(line.back(), U' ') << "not flush right: " << to_utf8(line);
             EXPECT_EQ(line.find(U"   ", 2), std::u32string::npos) << "a gap over two spaces: " << to_utf8(line);
@@ -152,8 +153,9 @@ TEST_F(TextSetterTest, KeepsEveryLetterInOrderAndWritesLatinP) {
 }
 
 TEST_F(TextSetterTest, BreaksWordsOnlyWhereRussianAllows) {
-    const char* words[] = {"человек", "уверенность", "ответственность", "восприимчивость", "подъезд",
-                           "разыграть", "война", "майский", "сестра", "взбираться", "достопримечательности"};
+    const char* words[] = {
+        "человек", "уверенность", "ответственность", "восприимчивость",      "подъезд", "разыграть", "война",
+        "майский", "сестра",      "взбираться",      "достопримечательности"};
     for (const char* word : words) {
         const std::u32string letters = from_utf8(word);
         for (std::size_t k : hyphenator.break_points(letters)) {
@@ -202,12 +204,12 @@ TEST_F(TextSetterTest, RefusesFaultySources) {
         {" Тире \u2014 длинное.\n", "a long dash that code page 866 lacks"},
         {" \u00ABКавычки\u00BB.\n", "typographic quotes"},
         {" Слово с латинской pукой.\n", "a Latin p inside a Cyrillic word"},
-        {" Достопримечательностидостопримечательностидостопримечательности и еще.\n",
-         "a word too long for a line"},
+        {" Достопримечательностидостопримечательностидостопримечательности и еще.\n", "a word too long for a line"},
         {" " + std::string(60, '1') + " " + std::string(15, '2') + "\n",
          "a line that cannot be justified with double spaces"},
         {" " + std::string(70, '3') + "\n", "a paragraph's last line without a space to end it"},
-        {std::string(3, ' ') + std::string(67, '4') + "\n", "a paragraph's last line with fewer spaces at its end than its indent"},
+        {std::string(3, ' ') + std::string(67, '4') + "\n",
+         "a paragraph's last line with fewer spaces at its end than its indent"},
         {" Коротко.\n", "a paragraph's last line under 15 characters"},
     };
     for (const Case& c : cases) {
@@ -218,7 +220,7 @@ TEST_F(TextSetterTest, RefusesFaultySources) {
 
 // The setter's line counts must agree with the catalogue's, title aside.
 TEST(TextSetter, WantedLinesAgreeWithTheCatalogue) {
-    const char* stems[planet_count] = {"sun",    "moon",   "mars",  "mercury", "jupiter",    "venus", "saturn",
+    const char* stems[planet_count] = {"sun",    "moon",    "mars",  "mercury", "jupiter",    "venus", "saturn",
                                        "uranus", "neptune", "pluto", "vulcan",  "proserpina", "chiron"};
     for (PlanetIndex k = 0; k < planet_count; ++k)
         EXPECT_EQ(text_setter::wanted_body_lines(stems[k]) + 1, text_count[k]) << stems[k];
@@ -246,7 +248,8 @@ TEST_F(TextSetterTest, KeepsTheRulesWhereFirstFitBreaksThem) {
     for (const Case& c : cases) {
         const auto first_fit = set(c.source, {text_setter::Fit::first_fit, -1});
         EXPECT_NE(joined(rules_broken(first_fit.lines, 3)).find(c.rule), std::string::npos)
-            << c.rule << ": the fixture no longer shows it\n" << joined(rules_broken(first_fit.lines, 3));
+            << c.rule << ": the fixture no longer shows it\n"
+            << joined(rules_broken(first_fit.lines, 3));
         EXPECT_FALSE(errors.empty()) << c.rule << ": the setter does not see first fit break it";
         const auto result = set(c.source);
         EXPECT_TRUE(errors.empty()) << c.rule << "\n" << all_errors();
@@ -260,8 +263,9 @@ TEST_F(TextSetterTest, KeepsTheRulesWhereFirstFitBreaksThem) {
 // A line with gaps to widen widens those after words of more than one letter
 // first: here spreading the spaces evenly would widen the gap after "у".
 TEST_F(TextSetterTest, WidensTheGapAfterAOneLetterWordOnlyWhenNoOtherCan) {
-    const auto result = set("   Он любит зимние праздники, шум дождя, беседы у огня, добрые песни, морской ветер, "
-                            "утренний туман и запах хлеба.");
+    const auto result =
+        set("   Он любит зимние праздники, шум дождя, беседы у огня, добрые песни, морской ветер, "
+            "утренний туман и запах хлеба.");
     ASSERT_TRUE(errors.empty()) << all_errors();
     ASSERT_EQ(result.lines.size(), 2u);
     EXPECT_NE(result.lines[0].find(U"  "), std::u32string::npos) << "the fixture needs a widened line";

@@ -23,7 +23,9 @@
 // libhyphen keeps a few bytes of every dictionary it loads until exit; a build
 // with the leak sanitizer must not fail on them, neither when the setter runs
 // in the build nor in its test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libhyphen.so\n";
+}
 
 namespace text_setter {
 
@@ -36,9 +38,13 @@ bool is_cyrillic_letter(char32_t c) {
     return (c >= U'\u0410' && c <= U'\u044F') || c == U'\u0401' || c == U'\u0451';
 }
 
-bool is_latin_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_latin_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
 
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 char32_t to_lower(char32_t c) {
     if (c >= U'\u0410' && c <= U'\u042F') return c + 0x20;
@@ -120,12 +126,10 @@ Token make_token(const std::u32string& word, const Hyphenator& hyphenator, int s
         }
         std::size_t end = at;
         while (end < word.size() && is_cyrillic_letter(word[end])) ++end;
-        for (std::size_t k : hyphenator.break_points(word.substr(at, end - at)))
-            token.breaks.push_back({at + k, true});
+        for (std::size_t k : hyphenator.break_points(word.substr(at, end - at))) token.breaks.push_back({at + k, true});
         at = end;
     }
-    std::sort(token.breaks.begin(), token.breaks.end(),
-              [](const Break& a, const Break& b) { return a.at < b.at; });
+    std::sort(token.breaks.begin(), token.breaks.end(), [](const Break& a, const Break& b) { return a.at < b.at; });
     return token;
 }
 
@@ -166,7 +170,7 @@ std::vector<std::u32string> pieces_of(const std::vector<Token>& tokens, const Sp
 
 // What the choice of breaks needs to know of a candidate line.
 struct LineFacts {
-    std::size_t width = 0;       // with single gaps and the indent of a first line
+    std::size_t width = 0;  // with single gaps and the indent of a first line
     std::size_t gaps = 0;
     std::size_t after_one_letter = 0;  // gaps that follow a one-letter word
     bool ends_in_one_letter = false;
@@ -343,8 +347,8 @@ std::vector<Candidate> candidates_from(const std::vector<Token>& tokens, const P
     std::vector<Candidate> found;
     auto add = [&](const Span& span) {
         const LineFacts facts = facts_of(tokens, span, indent);
-        found.push_back({span, span.last ? last_line_score(facts, span, indent) : inner_line_score(facts, span),
-                         facts.width});
+        found.push_back(
+            {span, span.last ? last_line_score(facts, span, indent) : inner_line_score(facts, span), facts.width});
         return facts.width;
     };
     std::size_t pieces = 0;
@@ -442,7 +446,8 @@ std::pair<Score, Setting> first_fit(const std::vector<Token>& tokens, int indent
                 chosen = &candidate;
                 break;
             }
-            const bool justifies = fits && line_width - candidate.width <= facts_of(tokens, candidate.span, indent).gaps;
+            const bool justifies =
+                fits && line_width - candidate.width <= facts_of(tokens, candidate.span, indent).gaps;
             if (chosen == nullptr || (justifies && candidate.width > chosen->width)) chosen = &candidate;
         }
         spans.push_back(chosen->span);
@@ -493,9 +498,6 @@ bool is_one_letter_word(const std::u32string& word) {
     return at != std::u32string::npos && word.size() == at + 1 && words.find(word[at]) != std::u32string::npos;
 }
 
-namespace {
-}  // namespace
-
 Hyphenator::Hyphenator(const std::string& dictionary_path) {
     dictionary_ = hnj_hyphen_load(dictionary_path.c_str());
 }
@@ -541,7 +543,11 @@ std::u32string from_utf8(const std::string& utf8) {
     std::u32string text;
     for (std::size_t at = 0; at < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
-        int trail = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int trail = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (trail < 0 || at + static_cast<std::size_t>(trail) >= utf8.size()) {
             text.push_back(U'\uFFFD');
             ++at;
@@ -621,8 +627,8 @@ std::vector<Paragraph> read_paragraphs(const std::string& utf8_source, std::vect
             }
             const std::string fault = character_fault(line[i]);
             if (!fault.empty())
-                errors.push_back("line " + std::to_string(line_number) + ", character " + std::to_string(i + 1) +
-                                 " (" + to_utf8(std::u32string(1, line[i])) + ") " + fault);
+                errors.push_back("line " + std::to_string(line_number) + ", character " + std::to_string(i + 1) + " (" +
+                                 to_utf8(std::u32string(1, line[i])) + ") " + fault);
         }
         if (!in_paragraph) {
             Paragraph paragraph;
@@ -670,7 +676,8 @@ SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenato
             p.settings = settings_by_lines(p.tokens, p.indent);
             // Keep only the settings that break the fewest rules.
             int fewest_faults = std::numeric_limits<int>::max();
-            for (const auto& [lines, setting] : p.settings) fewest_faults = std::min(fewest_faults, setting.first.faults);
+            for (const auto& [lines, setting] : p.settings)
+                fewest_faults = std::min(fewest_faults, setting.first.faults);
             std::erase_if(p.settings, [&](const auto& entry) { return entry.second.first.faults > fewest_faults; });
         }
         p.best_lines = p.settings.empty() ? 0 : p.settings.begin()->first;
@@ -737,7 +744,8 @@ SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenato
             set.errors.push_back(where + " cannot be set by the rules: reword it (the faulty lines are named next)");
         }
         std::vector<BuiltLine> built;
-        for (std::size_t i = 0; i < spans.size(); ++i) built.push_back(build_line(p.tokens, spans[i], i == 0 ? p.indent : 0));
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            built.push_back(build_line(p.tokens, spans[i], i == 0 ? p.indent : 0));
         check_paragraph(p.tokens, spans, p.indent, built, set.lines.size(), where, set.errors);
         for (const BuiltLine& line : built) {
             set.lines.push_back(line.text);

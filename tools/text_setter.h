@@ -57,9 +57,9 @@ struct ParagraphSetting {
 
 // The shape of one set line, for the report.
 struct LineShape {
-    bool last = false;  // a paragraph's last line, filled on the right
-    int gaps = 0;       // gaps between words
-    int doubled = 0;    // gaps widened to two spaces (or more, when faulty)
+    bool last = false;    // a paragraph's last line, filled on the right
+    int gaps = 0;         // gaps between words
+    int doubled = 0;      // gaps widened to two spaces (or more, when faulty)
     bool hyphen = false;  // ends in a word broken by hyphenation
 };
 
@@ -103,8 +103,7 @@ private:
 };
 
 // Splits UTF-8 source text into paragraphs; faults of the source go to errors.
-std::vector<Paragraph> read_paragraphs(const std::string& utf8_source,
-                                       std::vector<std::string>& errors);
+std::vector<Paragraph> read_paragraphs(const std::string& utf8_source, std::vector<std::string>& errors);
 
 // Sets the paragraphs into lines of line_width characters.
 SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator,

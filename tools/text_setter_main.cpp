@@ -33,8 +33,9 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: text_setter [--dict FILE] [--wanted N] [--first-fit] [--frame] [--report] [--cpp OUT.inc] TEXT.txt\n"
-                 "       text_setter [--dict FILE] [--first-fit] --summary TEXT.txt...\n";
+    std::cerr
+        << "usage: text_setter [--dict FILE] [--wanted N] [--first-fit] [--frame] [--report] [--cpp OUT.inc] TEXT.txt\n"
+           "       text_setter [--dict FILE] [--first-fit] --summary TEXT.txt...\n";
     return 2;
 }
 
@@ -47,8 +48,7 @@ std::string cpp_literal(const std::string& utf8) {
     return literal + "\"";
 }
 
-bool write_cpp(const std::string& out_path, const std::string& source_name,
-               const text_setter::SetText& set) {
+bool write_cpp(const std::string& out_path, const std::string& source_name, const text_setter::SetText& set) {
     const std::string temporary = out_path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary);
@@ -95,17 +95,18 @@ std::string line_list(const std::vector<int>& lines) {
     return text.str();
 }
 
-std::string lines_of(std::size_t count) { return std::to_string(count) + (count == 1 ? " line" : " lines"); }
+std::string lines_of(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
 
 // The report under the set lines: each paragraph's lines, the lines with
 // doubled gaps, and the count of faults.
 void print_report(const text_setter::SetText& set, std::size_t faults) {
     const Figures figures = figures_of(set);
     for (const auto& paragraph : set.paragraphs) {
-        std::cout << "paragraph at line " << paragraph.source_line << ": body lines " << paragraph.first_line + 1
-                  << "-" << paragraph.first_line + paragraph.lines << ", " << lines_of(paragraph.lines);
-        if (!paragraph.lawful)
-            std::cout << ", breaks a rule\n";
+        std::cout << "paragraph at line " << paragraph.source_line << ": body lines " << paragraph.first_line + 1 << "-"
+                  << paragraph.first_line + paragraph.lines << ", " << lines_of(paragraph.lines);
+        if (!paragraph.lawful) std::cout << ", breaks a rule\n";
         else
             std::cout << " (can take " << paragraph.fewest_lines << ".." << paragraph.most_lines << ", best "
                       << paragraph.best_lines << ")"
@@ -140,8 +141,9 @@ struct Result {
 
 bool set_file(const std::string& source_path, const Options& options, const text_setter::Hyphenator& hyphenator,
               Result& result) {
-    result.wanted = options.wanted >= 0 ? options.wanted
-                                        : text_setter::wanted_body_lines(std::filesystem::path(source_path).stem().string());
+    result.wanted = options.wanted >= 0
+                        ? options.wanted
+                        : text_setter::wanted_body_lines(std::filesystem::path(source_path).stem().string());
     std::ifstream in(source_path, std::ios::binary);
     if (!in) {
         std::cerr << source_path << ": cannot be read\n";
@@ -248,10 +250,8 @@ int main(int argc, char** argv) {
     }
     if (options.report) print_report(result.set, result.set.errors.size());
     std::cout << "body lines: " << result.set.lines.size() << " (wanted ";
-    if (result.wanted >= 0)
-        std::cout << result.wanted;
-    else
-        std::cout << "unknown";
+    if (result.wanted >= 0) std::cout << result.wanted;
+    else std::cout << "unknown";
     std::cout << ")\n";
     return result.errors.empty() ? 0 : 1;
 }

@@ -24,14 +24,15 @@ struct DosRegisters {
 template <std::uint8_t Number>
 [[gnu::noinline]] bool dos_interrupt(DosRegisters& registers) {
     bool carry = false;
-    asm volatile("pushl %%ebp\n\t"
-                 "int %[number]\n\t"
-                 "popl %%ebp\n\t"
-                 "cld"
-                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
-                   "+S"(registers.si), "+D"(registers.di), "=@ccc"(carry)
-                 : [number] "i"(Number)
-                 : "memory");
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "int %[number]\n\t"
+        "popl %%ebp\n\t"
+        "cld"
+        : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx), "+S"(registers.si),
+          "+D"(registers.di), "=@ccc"(carry)
+        : [number] "i"(Number)
+        : "memory");
     return carry;
 }
 

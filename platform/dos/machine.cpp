@@ -141,7 +141,8 @@ void console_write_char(std::uint8_t character) {
 void console_clear_screen() {
     std::uint8_t last_row = mem_read_byte(bios_data_segment, bios_screen_rows_minus_one);
     if (last_row == 0) last_row = 24;
-    const std::uint8_t last_column = static_cast<std::uint8_t>(mem_read_byte(bios_data_segment, bios_screen_columns) - 1);
+    const std::uint8_t last_column =
+        static_cast<std::uint8_t>(mem_read_byte(bios_data_segment, bios_screen_columns) - 1);
     DosRegisters registers;
     registers.ax = 0x0600;
     registers.bx = high_low(clear_attribute, 0);

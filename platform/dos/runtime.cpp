@@ -20,12 +20,13 @@ void* memmove(void* destination, const void* source, std::size_t count) {
     // Overlapping upwards: copy from the last byte down.
     char* to = static_cast<char*>(destination) + count - 1;
     const char* from = static_cast<const char*>(source) + count - 1;
-    asm volatile("std\n\t"
-                 "rep movsb\n\t"
-                 "cld"
-                 : "+D"(to), "+S"(from), "+c"(count)
-                 :
-                 : "memory");
+    asm volatile(
+        "std\n\t"
+        "rep movsb\n\t"
+        "cld"
+        : "+D"(to), "+S"(from), "+c"(count)
+        :
+        : "memory");
     return destination;
 }
 

@@ -42,18 +42,38 @@ struct Parse {
 // The parameters of a CSI or SS3 sequence: ESC, introducer, parameter bytes,
 // final byte.
 struct Sequence {
-    std::uint8_t marker = 0;      // private marker '<' '=' '>' '?', or 0
+    std::uint8_t marker = 0;  // private marker '<' '=' '>' '?', or 0
     std::uint8_t final_byte = 0;
-    bool malformed = false;       // sub-parameters, a misplaced marker, too many
-    std::size_t count = 0;        // parameters given (an empty one counts, as 0)
+    bool malformed = false;  // sub-parameters, a misplaced marker, too many
+    std::size_t count = 0;   // parameters given (an empty one counts, as 0)
     std::uint32_t parameters[4] = {};
 };
 
 // The extended keys, in the order of the table below.
 enum ExtendedKeyName : std::uint8_t {
-    key_up, key_down, key_left, key_right, key_home, key_end, key_page_up, key_page_down,
-    key_insert, key_delete, key_f1, key_f2, key_f3, key_f4, key_f5, key_f6, key_f7, key_f8,
-    key_f9, key_f10, key_f11, key_f12, key_none
+    key_up,
+    key_down,
+    key_left,
+    key_right,
+    key_home,
+    key_end,
+    key_page_up,
+    key_page_down,
+    key_insert,
+    key_delete,
+    key_f1,
+    key_f2,
+    key_f3,
+    key_f4,
+    key_f5,
+    key_f6,
+    key_f7,
+    key_f8,
+    key_f9,
+    key_f10,
+    key_f11,
+    key_f12,
+    key_none
 };
 
 struct ExtendedKey {
@@ -133,7 +153,9 @@ static_assert(sizeof alt_letter_scans == 26);
 
 constexpr std::uint8_t alt_digit_one_scan = 120;  // Alt+1 .. Alt+9 are 120-128, Alt+0 is 129
 
-constexpr Parse incomplete() { return Parse{}; }
+constexpr Parse incomplete() {
+    return Parse{};
+}
 
 // A unit of `consumed` bytes that gives nothing.
 constexpr Parse dropped(std::size_t consumed) {
@@ -232,7 +254,6 @@ Parse text_parse(const InputDecoder& decoder, const std::uint8_t* bytes, std::si
     return character_parse(static_cast<std::size_t>(length), static_cast<std::uint8_t>(byte));
 }
 
-
 // A cell number from a 1-based terminal coordinate, kept within 0..9999.
 std::int16_t cell_from_coordinate(std::uint32_t coordinate) {
     const std::uint32_t cell = coordinate - 1;
@@ -243,8 +264,7 @@ std::int16_t cell_from_coordinate(std::uint32_t coordinate) {
 // 16 Ctrl; 32 motion; 64 wheel; 128 buttons 8-11) and a 1-based cell.
 // Only a press of the left button counts as a press: not a release, not
 // motion with the button held. Wheel reports are presses of buttons 4 and 5.
-Parse mouse_parse(std::size_t consumed, std::uint32_t buttons, std::uint32_t column, std::uint32_t row,
-                  bool release) {
+Parse mouse_parse(std::size_t consumed, std::uint32_t buttons, std::uint32_t column, std::uint32_t row, bool release) {
     if (column < 1 || row < 1 || buttons > 0xFF) return dropped(consumed);
     Parse parse = dropped(consumed);
     parse.has_event = true;

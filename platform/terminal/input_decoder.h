@@ -119,8 +119,8 @@ void input_decoder_add_terminfo_keys(InputDecoder& decoder, const char* (*lookup
 // Decodes bytes read from the terminal; complete events go to the sink, an
 // incomplete tail stays pending for the next call. The sink must not feed
 // the same decoder.
-void input_decoder_feed(InputDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
-                        InputSink sink, void* context);
+void input_decoder_feed(InputDecoder& decoder, const std::uint8_t* bytes, std::size_t count, InputSink sink,
+                        void* context);
 
 // True while an incomplete sequence waits for more bytes; the caller then
 // waits a short time (about 25 ms) and calls input_decoder_timeout.

@@ -98,11 +98,13 @@ void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int colu
     // Scrolling is used only where the rows can be moved both ways and what
     // comes in is known.
     if (terminal.scroll_up_sequence.empty() && terminal.line_feed_sequence.empty()) terminal.region_sequence.clear();
-    if (terminal.scroll_down_sequence.empty() && terminal.reverse_feed_sequence.empty()) terminal.region_sequence.clear();
+    if (terminal.scroll_down_sequence.empty() && terminal.reverse_feed_sequence.empty())
+        terminal.region_sequence.clear();
     const std::string setaf = capability("setaf");
     const std::string setab = capability("setab");
     int colour_number[16] = {};  // finding the nearest colour takes a while: once per colour
-    for (int cga_colour = 0; cga_colour < 16 && colours > 0; ++cga_colour) colour_number[cga_colour] = colour_of(cga_colour);
+    for (int cga_colour = 0; cga_colour < 16 && colours > 0; ++cga_colour)
+        colour_number[cga_colour] = colour_of(cga_colour);
     for (int attribute = 0; attribute < 256; ++attribute) {
         const int foreground = colour_number[attribute & 15];
         const int background = colour_number[(attribute >> 4) & 7];
@@ -138,7 +140,8 @@ void ScreenWriter::set_attribute(std::uint8_t attribute, std::string& out) {
         // Colours alone tell the attributes apart: only what changes is sent.
         const bool new_foreground = attribute_ < 0 || t.foreground_of[attribute_] != foreground;
         const bool new_background = attribute_ < 0 || t.background_of[attribute_] != background;
-        out += joined_sgr(new_foreground ? t.foreground[foreground] : "", new_background ? t.background[background] : "");
+        out +=
+            joined_sgr(new_foreground ? t.foreground[foreground] : "", new_background ? t.background[background] : "");
     } else {
         // Eight colours show the bright foregrounds as bold; no colours at all
         // show a background as reverse video. Bold is turned off only by sgr0.
@@ -159,7 +162,8 @@ std::string ScreenWriter::move_bytes_to(int row, int column) const {
         std::string along = with_parameters(terminal_.column_sequence, column);
         if (along.size() < move.size()) move = along;
     }
-    if (along_the_row && column == 0 && !terminal_.return_sequence.empty() && terminal_.return_sequence.size() < move.size())
+    if (along_the_row && column == 0 && !terminal_.return_sequence.empty() &&
+        terminal_.return_sequence.size() < move.size())
         move = terminal_.return_sequence;
     return move;
 }
@@ -193,7 +197,8 @@ void ScreenWriter::write_cell(int row, int column, const ScreenWriterCell& cell,
 
 bool ScreenWriter::same_row(int row, const ScreenWriterScreen& wanted, int shown_row) const {
     for (int column = 0; column < screen_writer_columns; ++column)
-        if (!valid_[shown_row][column] || !same_cell(shown_[shown_row][column], wanted.cells[row][column])) return false;
+        if (!valid_[shown_row][column] || !same_cell(shown_[shown_row][column], wanted.cells[row][column]))
+            return false;
     return true;
 }
 
@@ -264,8 +269,8 @@ void ScreenWriter::scroll_moved_rows(const ScreenWriterScreen& wanted, std::stri
         int first_changed = -1, last_changed = -1;
         for (int row = 0; row <= screen_writer_rows; ++row) {
             const int from = row + amount;
-            const bool moved = row < screen_writer_rows && from >= 0 && from < screen_writer_rows &&
-                               same_row(row, wanted, from);
+            const bool moved =
+                row < screen_writer_rows && from >= 0 && from < screen_writer_rows && same_row(row, wanted, from);
             if (moved && !same_row(row, wanted, row)) {
                 if (first_changed < 0) first_changed = row;
                 last_changed = row;
@@ -438,7 +443,8 @@ void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
 
     const bool cursor_on_screen = wanted.cursor_row >= 0 && wanted.cursor_row < screen_writer_rows &&
                                   wanted.cursor_column >= 0 && wanted.cursor_column < screen_writer_columns &&
-                                  wanted.cursor_row < terminal_.row_count && wanted.cursor_column < terminal_.column_count;
+                                  wanted.cursor_row < terminal_.row_count &&
+                                  wanted.cursor_column < terminal_.column_count;
     if (wanted.cursor_shown && cursor_on_screen) {
         move_to(wanted.cursor_row, wanted.cursor_column, out);
         // Ready for what is typed at the cursor: its cell's colours.

@@ -37,28 +37,28 @@ struct ScreenWriterScreen {
 struct ScreenWriterTerminal {
     int row_count = 25;
     int column_count = 80;
-    int colours = 256;               // 0, 8, 16, 88 or 256
-    bool back_colour_erase = false;  // bce: erasing and scrolling fill with the current background
-    bool wrap_glitch = false;        // am without xenl: the bottom-right cell would scroll the screen
-    std::string move_sequence;              // cup (parameterised)
-    std::string column_sequence;            // hpa (parameterised), may be empty
-    std::string region_sequence;            // csr (parameterised), may be empty
-    std::string scroll_up_sequence;         // indn (parameterised) or, failing it, empty
-    std::string scroll_down_sequence;       // rin (parameterised) or, failing it, empty
-    std::string line_feed_sequence;         // ind, used at the region's bottom when indn is missing
-    std::string reverse_feed_sequence;      // ri, used at the region's top when rin is missing
-    std::string erase_sequence;             // ech (parameterised), may be empty
-    std::string return_sequence;                // cr
-    std::string clear_sequence;             // clear
-    std::string show_cursor_sequence;       // cnorm
-    std::string hide_cursor_sequence;       // civis
-    std::string colours_off_sequence;       // sgr0, followed by op where the terminal has colours
-    std::string bold;                       // bold
-    std::string reverse;                    // rev
-    std::string foreground[256];     // setaf n, for the colours used
-    std::string background[256];     // setab n
-    std::string glyph[256];          // each code page 866 byte in the terminal's character set
-    int foreground_of[256] = {};     // the terminal colour of each attribute's foreground
+    int colours = 256;                  // 0, 8, 16, 88 or 256
+    bool back_colour_erase = false;     // bce: erasing and scrolling fill with the current background
+    bool wrap_glitch = false;           // am without xenl: the bottom-right cell would scroll the screen
+    std::string move_sequence;          // cup (parameterised)
+    std::string column_sequence;        // hpa (parameterised), may be empty
+    std::string region_sequence;        // csr (parameterised), may be empty
+    std::string scroll_up_sequence;     // indn (parameterised) or, failing it, empty
+    std::string scroll_down_sequence;   // rin (parameterised) or, failing it, empty
+    std::string line_feed_sequence;     // ind, used at the region's bottom when indn is missing
+    std::string reverse_feed_sequence;  // ri, used at the region's top when rin is missing
+    std::string erase_sequence;         // ech (parameterised), may be empty
+    std::string return_sequence;        // cr
+    std::string clear_sequence;         // clear
+    std::string show_cursor_sequence;   // cnorm
+    std::string hide_cursor_sequence;   // civis
+    std::string colours_off_sequence;   // sgr0, followed by op where the terminal has colours
+    std::string bold;                   // bold
+    std::string reverse;                // rev
+    std::string foreground[256];        // setaf n, for the colours used
+    std::string background[256];        // setab n
+    std::string glyph[256];             // each code page 866 byte in the terminal's character set
+    int foreground_of[256] = {};        // the terminal colour of each attribute's foreground
     int background_of[256] = {};
 };
 
@@ -112,6 +112,6 @@ private:
     int cursor_row_ = 0;
     int cursor_column_ = 0;
     int wrapping_row_ = -1;  // the row whose last column the cursor waits in, to wrap
-    int attribute_ = -1;  // -1: the terminal's default colours
+    int attribute_ = -1;     // -1: the terminal's default colours
     bool cursor_shown_ = true;
 };

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,8 +35,8 @@ const SignalsRestore* restore_data = nullptr;
 
 // The signals whose default is to end the process without a core, and those
 // that end it with one because the program went wrong.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,   SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGIO,   SIGSTKFLT};
+constexpr int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 void make_pipes() {
@@ -58,9 +58,11 @@ void restore_from_handler() {
     const SignalsRestore* restore = restore_data;
     if (restore == nullptr || restore->terminal_fd < 0) return;
     if (restore->reset != nullptr && restore->reset_length > 0) {
-        [[maybe_unused]] const ssize_t written = ::write(restore->terminal_fd, restore->reset, static_cast<size_t>(restore->reset_length));
+        [[maybe_unused]] const ssize_t written =
+            ::write(restore->terminal_fd, restore->reset, static_cast<size_t>(restore->reset_length));
     }
-    if (restore->modes_saved) tcsetattr(restore->terminal_fd, TCSANOW, static_cast<const struct termios*>(restore->modes));
+    if (restore->modes_saved)
+        tcsetattr(restore->terminal_fd, TCSANOW, static_cast<const struct termios*>(restore->modes));
 }
 
 void arm_watchdog() {
@@ -177,7 +179,8 @@ void signals_install(const SignalsRestore* restore) {
         timer_made = timer_create(CLOCK_MONOTONIC, &event, &watchdog_timer) == 0;
     }
     for (const int signal_number : ending_signals) handle(signal_number, note_ending, 0);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) handle(signal_number, note_ending, 0);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        handle(signal_number, note_ending, 0);
     for (const int signal_number : {SIGWINCH, SIGTSTP, SIGCONT}) handle(signal_number, note_other, 0);
     // A stack of its own, so that a stack overflow is restored from too.
     static char crash_stack[64 * 1024];

@@ -21,7 +21,7 @@ int signals_wake_fd();
 // turn off what was turned on (mouse reporting, keypad mode, alternate
 // screen, hidden cursor). Kept by the caller, in static storage.
 struct SignalsRestore {
-    int terminal_fd = -1;       // a non-blocking description of the terminal
+    int terminal_fd = -1;  // a non-blocking description of the terminal
     bool modes_saved = false;
     const void* modes = nullptr;  // a struct termios
     const char* reset = nullptr;

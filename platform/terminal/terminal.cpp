@@ -23,25 +23,25 @@
 // stop request gives the terminal back, stops, and takes it again.
 #include "platform/terminal/terminal.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <climits>
 #include <clocale>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <initializer_list>
-#include <string>
-#include <vector>
-#include <algorithm>
 #include <fcntl.h>
+#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include <curses.h>
 #include <term.h>
@@ -58,9 +58,9 @@ namespace {
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 constexpr int escape_delay_ms = 25;
-constexpr int mickeys_per_column = 8;   // the mouse driver's default text-mode ratios
+constexpr int mickeys_per_column = 8;  // the mouse driver's default text-mode ratios
 constexpr int mickeys_per_row = 16;
-constexpr int wheel_mickeys = 41;       // just past the key reader's threshold of 40
+constexpr int wheel_mickeys = 41;  // just past the key reader's threshold of 40
 
 struct Terminal {
     bool open = false;          // the terminal is ours: program modes, alternate screen
@@ -215,9 +215,11 @@ void draw_too_small_message() {
     std::vector<std::wstring> message;
     const std::size_t width = static_cast<std::size_t>(std::max(terminal.column_count, 1));
     wchar_t line[128];
-    std::swprintf(line, 128, L"gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", terminal.column_count, terminal.row_count);
+    std::swprintf(line, 128, L"gor: окно терминала мало, нужно не менее 80x25 (сейчас %dx%d)", terminal.column_count,
+                  terminal.row_count);
     wrap_words(line, width, message);
-    std::swprintf(line, 128, L"gor: the terminal is too small, it needs 80x25 (now %dx%d)", terminal.column_count, terminal.row_count);
+    std::swprintf(line, 128, L"gor: the terminal is too small, it needs 80x25 (now %dx%d)", terminal.column_count,
+                  terminal.row_count);
     wrap_words(line, width, message);
     for (std::size_t row = 0; row < message.size() && row < static_cast<std::size_t>(terminal.row_count); ++row) {
         out += tiparm(writer_terminal.move_sequence.c_str(), static_cast<int>(row), 0);
@@ -246,9 +248,9 @@ void draw_screen() {
         for (int column = 0; column < screen_columns; ++column) {
             const auto offset_bytes = static_cast<std::uint16_t>((start_cells + row * screen_columns + column) * 2);
             // Bit 7 of the attribute would blink on the PC; the system never sets it.
-            wanted.cells[row][column] = ScreenWriterCell{
-                mem_read_byte(colour_video_segment, offset_bytes),
-                mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(offset_bytes + 1))};
+            wanted.cells[row][column] =
+                ScreenWriterCell{mem_read_byte(colour_video_segment, offset_bytes),
+                                 mem_read_byte(colour_video_segment, static_cast<std::uint16_t>(offset_bytes + 1))};
         }
     }
     const PcCursor cursor = pc_cursor();
@@ -298,10 +300,8 @@ void mouse_report_to_driver(const MouseReport& report) {
 
 void event_to_pc(const InputEvent& event, void*) {
     if (event.kind == InputEvent::Kind::key) {
-        if (event.key.code == 0)
-            pc_queue_extended_key(event.key.scan, event.key.ctrl);
-        else
-            pc_queue_key(event.key.code, event.key.ctrl);
+        if (event.key.code == 0) pc_queue_extended_key(event.key.scan, event.key.ctrl);
+        else pc_queue_key(event.key.code, event.key.ctrl);
         terminal.queued_input = true;
     } else if (pc_mouse_installed()) {
         mouse_report_to_driver(event.mouse);
@@ -490,7 +490,8 @@ void make_program_modes() {
 // also kept for a signal handler.
 void make_sequences() {
     terminal.start_sequence = capability_text("smcup") + capability_text("smkx") + capability_text("civis");
-    if (terminal.mouse_reporting) terminal.start_sequence += "\x1b[?1003h\x1b[?1006h";  // motion tracking on, SGR encoding on
+    if (terminal.mouse_reporting)
+        terminal.start_sequence += "\x1b[?1003h\x1b[?1006h";  // motion tracking on, SGR encoding on
     std::string end;
     if (terminal.mouse_reporting) end += "\x1b[?1006l\x1b[?1003l";  // SGR encoding off, motion tracking off
     // The end has cleared the screen; the terminal is cleared too, so that
@@ -548,7 +549,8 @@ bool terminal_open(char* error, std::size_t error_size) {
     const bool has_colours = has_capability("setaf") && has_capability("setab") && tigetnum("colors") > 0;
     terminal.colours = has_colours ? tigetnum("colors") : 0;
     take_size();
-    screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale, terminal_colour);
+    screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale,
+                        terminal_colour);
     input_decoder_reset(terminal.decoder);
     if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();

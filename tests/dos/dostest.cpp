@@ -23,9 +23,9 @@
 #include "app/form_state.h"
 #include "app/report.h"
 #include "app/title.h"
-#include "platform/cp866.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "screen/display.h"
@@ -642,8 +642,9 @@ void check_printer() {
     // reading only, so that every write fails.
     saved = dos_duplicate(dos_printer_handle);
     const int read_only = dos_open_for_reading("PRINTED.TXT");
-    check("printer.redirect.read.only",
-          saved >= 0 && read_only >= 0 && dos_force_duplicate(static_cast<std::uint16_t>(read_only), dos_printer_handle));
+    check(
+        "printer.redirect.read.only",
+        saved >= 0 && read_only >= 0 && dos_force_duplicate(static_cast<std::uint16_t>(read_only), dos_printer_handle));
     dos_close(static_cast<std::uint16_t>(read_only));
     printer = stream_printer();
     check("printer.refusing.stream", printer != nullptr);
