@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run    installs what is missing, builds gor and starts it here
-#   make test   installs what is missing, builds gor and runs every test,
+#   make test   installs what is missing, checks the layout of the C++
+#               sources (make format-check), builds gor and runs every test,
 #               in a normal build and in one with AddressSanitizer and
 #               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
 #   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
@@ -33,6 +34,7 @@ run: deps build
 # The test command builds the tests, which need GoogleTest; a build that
 # left them out (GoogleTest missing) fails it instead of passing with none.
 test: deps-test
+	./tools/check-format
 	cmake -S . -B build -DGOR_WERROR=ON -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
