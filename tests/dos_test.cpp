@@ -62,10 +62,11 @@ void copy_program(const std::string& name, const fs::path& to) {
     fs::copy_file(fs::path(GOR_DOS_DIR) / name, to / name, fs::copy_options::overwrite_existing);
 }
 
-// Runs one DOS command line in DOSBox with drive C: the directory, no display
-// and no sound; true when DOSBox ended by itself within the time allowed.
+// Runs one DOS command line in DOSBox with drive C: the directory (and A:
+// a floppy disk image in it, when one is named), no display and no sound;
+// true when DOSBox ended by itself within the time allowed.
 bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command,
-                   const std::string& video = "svga_s3") {
+                   const std::string& video = "svga_s3", const std::string& floppy_image = "") {
     std::ofstream(directory / "dosbox.conf") << "[sdl]\nfullscreen=false\n"
                                              << "[dosbox]\nmachine=" << video << "\nmemsize=16\n"
                                              << "[cpu]\n" << machine.cpu
@@ -75,13 +76,22 @@ bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std:
     const std::string dir = directory.string();
     const std::string line = "env HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " +
                              std::to_string(dosbox_timeout_seconds) + " dosbox -conf '" + dir +
-                             "/dosbox.conf' -noconsole -c 'mount c " + dir + "' -c c: -c '" + command +
+                             "/dosbox.conf' -noconsole -c 'mount c " + dir + "' " +
+                             (floppy_image.empty() ? "" : "-c 'imgmount a " + dir + "/" + floppy_image + " -t floppy' ") +
+                             "-c c: -c '" + command +
                              "' -c exit > '" + dir + "/dosbox.log' 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(line.c_str());
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "DOSBox (" << machine.name << ") ran \"" << command << "\" in " << elapsed.count() << " ms\n";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An empty 160 KB floppy disk with a FAT file system (2 KB clusters), made
+// by mkfs.fat; false when it could not be made.
+bool make_floppy_image(const fs::path& image) {
+    const std::string line = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image.string() + "' 160 > /dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
 }
 
 bool dosbox_installed() {
@@ -146,7 +156,9 @@ protected:
         DosTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         copy_program("DOSTEST.EXE", directory.path());
-        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST"))
+        ASSERT_TRUE(make_floppy_image(directory.path() / "FLOPPY.IMG"))
+            << "no floppy disk image for drive A: (mkfs.fat: apt-get install dosfstools)";
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST", "svga_s3", "FLOPPY.IMG"))
             << "DOSBox did not finish; DOSTEST.EXE's log up to there:\n"
             << directory.read("LOG.TXT") << "DOSBox's own:\n" << directory.read("dosbox.log");
         log = lines_of(directory.read("LOG.TXT"));
@@ -239,6 +251,28 @@ TEST_P(DosTestProgramTest, ReportFileAndScreensMatchTheLinuxGoldens) {
     ASSERT_EQ(form.size(), 4000u);
     show_on_emulated_page_0(form);
     EXPECT_TRUE(screen_matches_golden("form.screen"));
+}
+
+// The report file on a floppy disk that DOSTEST.EXE filled twice: while the
+// disk is full it holds the whole reports that reached it and no part of
+// the next; at the end, the reports that waited for room, whole and in
+// order, then the one written after, but not the one the stream's buffer
+// could not keep. DISKREF.REP holds those same reports, written on a disk
+// with room.
+TEST_P(DosTestProgramTest, AFullDiskLeavesWholeReportsAndTheKeptOnesArriveInOrder) {
+    const std::string reference = directory.read("DISKREF.REP");
+    const std::string heading = "\r\n\r\n     ";  // each report's block begins so
+    std::vector<std::size_t> starts;
+    for (std::size_t at = reference.find(heading); at != std::string::npos; at = reference.find(heading, at + 1))
+        starts.push_back(at);
+    ASSERT_EQ(starts.size(), 6u) << "six reports in the reference:\n" << reference;
+    const std::size_t third_report = starts[2];
+    const std::string middle = directory.read("DISKMID.REP");
+    EXPECT_EQ(middle.size(), third_report) << "two reports, the first with the header, while the disk is full";
+    EXPECT_TRUE(middle == reference.substr(0, third_report)) << "the file while the disk is full:\n" << middle;
+    const std::string end = directory.read("DISKEND.REP");
+    EXPECT_EQ(end.size(), reference.size());
+    EXPECT_TRUE(end == reference) << "the file at the end:\n" << end;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, DosTestProgramTest, ::testing::ValuesIn(machines),
