@@ -31,8 +31,8 @@
 struct Stream {
     std::uint16_t handle = 0;
     bool open = false;
-    bool device = false;  // the printer: no buffering beyond a print, no line-end translation
-    bool failed = false;  // the printer: a write of the job failed
+    bool device = false;     // the printer: no buffering beyond a print, no line-end translation
+    bool failed = false;     // the printer: a write of the job failed
     std::uint8_t drive = 0;  // the file's drive, 1 for A:
     // The file holds `committed` bytes of whole reports, then `spilled`
     // bytes of the report being made (only when that report outgrew the
@@ -51,7 +51,7 @@ struct Stream {
 namespace {
 
 // The system opens one file, the report file, whose buffer keeps a report
-// with the header and two more while the disk has no room for them; the
+// with the header and one or two more while the disk has no room; the
 // tests open a second file while the first is open.
 constexpr std::uint16_t report_buffer_size = 8192;
 constexpr std::uint16_t second_buffer_size = 1024;

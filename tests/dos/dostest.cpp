@@ -268,7 +268,8 @@ bool copy_file(const char* from, const char* to) {
     bool copied = source >= 0 && target >= 0;
     for (int count = 1; copied && count > 0;) {
         count = dos_read(static_cast<std::uint16_t>(source), file_bytes, sizeof file_bytes);
-        copied = count >= 0 && dos_write(static_cast<std::uint16_t>(target), file_bytes, static_cast<std::uint16_t>(count));
+        copied =
+            count >= 0 && dos_write(static_cast<std::uint16_t>(target), file_bytes, static_cast<std::uint16_t>(count));
     }
     if (source >= 0) dos_close(static_cast<std::uint16_t>(source));
     if (target >= 0 && !dos_close(static_cast<std::uint16_t>(target))) copied = false;
@@ -400,7 +401,8 @@ enum class Of { main, first_name, birth };
 void report_of(Of planet) {
     FormState& form = form_state;
     if (planet == Of::main) file_report(form.header_printed, planet_index(form.main_planet), main_heading);
-    if (planet == Of::first_name) file_report(form.header_printed, planet_index(form.first_name_planet), form.first_name);
+    if (planet == Of::first_name)
+        file_report(form.header_printed, planet_index(form.first_name_planet), form.first_name);
     if (planet == Of::birth) file_report(form.header_printed, planet_index(form.birth_planet), birth_heading);
 }
 
