@@ -68,7 +68,7 @@ constexpr std::uint16_t slot_capacities[file_slots] = {report_buffer_size, secon
 // The printer's stream, set up by stream_printer().
 Stream printer;
 
-// ---- The printer's buffer: one print at most ---------------------------------
+// ---- The printer: each print goes out as it is made ------------------------
 
 void flush_device(Stream& stream) {
     if (stream.buffered != 0 && !stream.failed && !dos_write(stream.handle, stream.buffer, stream.buffered))
@@ -76,7 +76,7 @@ void flush_device(Stream& stream) {
     stream.buffered = 0;
 }
 
-// ---- The file's buffer ----------------------------------------------------------
+// ---- The file's buffer -----------------------------------------------------
 
 // INT 21h AH=36h, Get Free Disk Space: whether the file, `length` bytes
 // long, can grow to `end` bytes. A drive that does not say is given the
