@@ -111,7 +111,8 @@ bool gone_within(pid_t process, std::chrono::milliseconds limit) {
 }
 
 // The terminal's screen against the emulated PC's, shown whole when they differ.
-::testing::AssertionResult same_screen(const std::vector<std::string>& shown, const std::vector<std::string>& expected) {
+::testing::AssertionResult same_screen(const std::vector<std::string>& shown,
+                                       const std::vector<std::string>& expected) {
     if (shown == expected) return ::testing::AssertionSuccess();
     std::string text = "the terminal shows:\n";
     for (const std::string& row : shown) text += row + "\n";
@@ -210,8 +211,9 @@ TEST(PrintWait, ACrashLeavesNoLpBehind) {
 // notes it in the file term); just then gor is stopped, and continued a
 // second later. The watchdog ends gor, and lp too.
 TEST(PrintWait, AWayOutTheWatchdogTakesOverLeavesNoLpBehind) {
-    LpWait run("exec perl -e '$SIG{HUP} = \"IGNORE\"; $SIG{TERM} = sub { open(my $f, \">\", $ARGV[0]) };"
-               " sleep 1 while 1' \"$(dirname \"$0\")/../term\"");
+    LpWait run(
+        "exec perl -e '$SIG{HUP} = \"IGNORE\"; $SIG{TERM} = sub { open(my $f, \">\", $ARGV[0]) };"
+        " sleep 1 while 1' \"$(dirname \"$0\")/../term\"");
     const pid_t spooler = run.start_printing();
     ASSERT_GT(spooler, 0);
     const pid_t gor = run.gor().pid();
