@@ -84,9 +84,10 @@ struct PcPrinter {
 };
 void pc_set_printer(const PcPrinter* printer);
 
-// A print job failed and no key has been read since: the warning on the
-// status line may never have been seen (the answer to the printer prompt
-// was Esc, which ended the run). The owner says it once the screen is gone.
+// A print job failed and no key typed after it has been read: the warning on
+// the status line may never have been seen (the answer to the printer prompt
+// was Esc, which ended the run, or an Esc typed during the job did). The
+// owner says it once the screen is gone.
 bool pc_print_failure_unseen();
 
 // ---- Streams ---------------------------------------------------------------

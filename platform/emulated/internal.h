@@ -20,5 +20,6 @@ void emulated_set_ctrl_flag(bool ctrl);
 // Blocks until the front end or the script has queued some input.
 void emulated_wait_for_input();
 
-// A key was read: a printer warning on the status line has had its chance to be seen.
+// A key was read: a printer warning on the status line has had its chance to
+// be seen, unless the key was typed before the warning showed.
 void emulated_print_failure_seen();
