@@ -1,10 +1,13 @@
 // The tests' names of keys: the system's own (screen/key_codes.h) and the
 // BIOS scan codes of the keys the system ignores, which the tests press to
-// show that it does. Scripted keys are written in one notation, that of
-// script_keys (scripted_pc.h): "12<Ctrl+Left>9<Enter>".
+// show that it does; and the one notation the tests write keys in,
+// "12<Ctrl+Left>9<Enter>", read into steps for whoever types them (the
+// scripted console, tmux, DOSBox's window).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "screen/key_codes.h"
 
@@ -31,3 +34,31 @@ inline constexpr std::uint8_t scan_ctrl_delete = 147;
 // Mickeys of one scripted mouse move: just past the key reader's threshold
 // of 40, so that one move gives one arrow.
 inline constexpr std::int16_t mouse_step_mickeys = 41;
+
+// One step of the notation. Characters stand for themselves (UTF-8); <Name>
+// is a named key or mouse event:
+//   <Enter> <Esc> <Tab> <BS>; <Up> <Down> <Left> <Right> <Home> <End> <PgUp>
+//   <PgDn> <Ins> <Del> <F1> to <F12>, extended keys;
+//   <Ctrl+Name>: the key's Ctrl form, typed with Ctrl held (<Ctrl+Left> is
+//   scan code 115, <Ctrl+A> the code 1);
+//   <^Name>: the plain key, typed with Ctrl held (<^Left> is scan code 75
+//   with the Ctrl flag), also for a mouse event;
+//   <scan N>: the extended key of scan code N; <code N>: the byte N;
+//   <mouse-up> <mouse-down> <mouse-left> <mouse-right>: a move of
+//   mouse_step_mickeys; <click>: a press of the left button.
+struct KeyStep {
+    enum class Kind { text, key, mouse_move, mouse_press };
+    Kind kind = Kind::text;
+    std::string text;             // text: as written, UTF-8
+    std::string name;             // key: its name, without ^ or Ctrl+ ("Left", "F10", "A")
+    bool extended = false;        // key: an extended key, code its scan code
+    std::uint8_t code = 0;        // key: the character code or the scan code the PC gets
+    bool ctrl = false;            // typed with Ctrl held
+    bool ctrl_form = false;       // written <Ctrl+Name>: the key's Ctrl form
+    std::int16_t horizontal = 0;  // mouse_move: mickeys
+    std::int16_t vertical = 0;
+};
+
+// The steps of keys written in the notation; a name it does not know throws
+// std::invalid_argument.
+std::vector<KeyStep> key_steps(const std::string& keys);

@@ -74,94 +74,18 @@ std::string utf8_text(const std::string& cp866) {
     return out;
 }
 
-namespace {
-
-// A named key of the notation: a character code or an extended key's scan
-// code, and the code of its Ctrl form (0: none).
-struct NamedKey {
-    const char* name;
-    bool extended;
-    std::uint8_t code;
-    std::uint8_t ctrl_code;
-};
-
-// clang-format off
-// name, extended, code, Ctrl form
-constexpr NamedKey named_keys[] = {
-    {"Enter", false, key_enter,      0},
-    {"Esc",   false, key_escape,     0},
-    {"Tab",   false, key_tab,        0},
-    {"BS",    false, key_backspace,  0},
-    {"Up",    true,  scan_up,        scan_ctrl_up},
-    {"Down",  true,  scan_down,      scan_ctrl_down},
-    {"Left",  true,  scan_left,      scan_ctrl_left},
-    {"Right", true,  scan_right,     scan_ctrl_right},
-    {"Home",  true,  scan_home,      scan_ctrl_home},
-    {"End",   true,  scan_end,       scan_ctrl_end},
-    {"PgUp",  true,  scan_page_up,   scan_ctrl_page_up},
-    {"PgDn",  true,  scan_page_down, scan_ctrl_page_down},
-    {"Ins",   true,  scan_insert,    scan_ctrl_insert},
-    {"Del",   true,  scan_delete,    scan_ctrl_delete},
-    {"F1",    true,  scan_f1,        94},
-    {"F2",    true,  scan_f2,        95},
-    {"F3",    true,  61,             96},
-    {"F4",    true,  62,             97},
-    {"F5",    true,  63,             98},
-    {"F6",    true,  64,             99},
-    {"F7",    true,  65,             100},
-    {"F8",    true,  66,             101},
-    {"F9",    true,  scan_f9,        102},
-    {"F10",   true,  scan_f10,       103},
-    {"F11",   true,  scan_f11,       137},
-    {"F12",   true,  scan_f12,       138},
-};
-// clang-format on
-static_assert(std::size(named_keys) == 26);
-
-[[noreturn]] void bad_notation(const std::string& keys, const std::string& why) {
-    throw std::invalid_argument("script_keys(\"" + keys + "\"): " + why);
-}
-
-// One <...> of the notation, its brackets taken off, into the script.
-void script_named(const std::string& keys, std::string name) {
-    bool ctrl_held = false;
-    bool ctrl_form = false;
-    if (name.rfind("^", 0) == 0) ctrl_held = true, name.erase(0, 1);
-    else if (name.rfind("Ctrl+", 0) == 0) ctrl_held = ctrl_form = true, name.erase(0, 5);
-    if (name.rfind("scan ", 0) == 0)
-        return script_extended(static_cast<std::uint8_t>(std::stoi(name.substr(5))), ctrl_held);
-    if (name.rfind("code ", 0) == 0) return script_key(static_cast<std::uint8_t>(std::stoi(name.substr(5))), ctrl_held);
-    if (name == "click") return script_mouse_press(ctrl_held);
-    const std::int16_t step = mouse_step_mickeys;
-    if (name == "mouse-up") return script_mouse_move(0, static_cast<std::int16_t>(-step), ctrl_held);
-    if (name == "mouse-down") return script_mouse_move(0, step, ctrl_held);
-    if (name == "mouse-left") return script_mouse_move(static_cast<std::int16_t>(-step), 0, ctrl_held);
-    if (name == "mouse-right") return script_mouse_move(step, 0, ctrl_held);
-    if (ctrl_form && name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
-        return script_key(static_cast<std::uint8_t>(name[0] - 'A' + 1), true);
-    for (const NamedKey& key : named_keys) {
-        if (name != key.name) continue;
-        if (ctrl_form && key.ctrl_code == 0) bad_notation(keys, "<Ctrl+" + name + "> has no Ctrl form");
-        const std::uint8_t code = ctrl_form ? key.ctrl_code : key.code;
-        return key.extended ? script_extended(code, ctrl_held) : script_key(code, ctrl_held);
-    }
-    bad_notation(keys, "no key is named <" + name + ">");
-}
-
-}  // namespace
-
 void script_keys(const std::string& keys) {
-    std::size_t text_start = 0;
-    for (std::size_t at = 0; at < keys.size(); ++at) {
-        if (keys[at] != '<') continue;
-        const std::size_t end = keys.find('>', at);
-        if (end == std::string::npos) bad_notation(keys, "a < without its >");
-        script_text(keys.substr(text_start, at - text_start));
-        script_named(keys, keys.substr(at + 1, end - at - 1));
-        at = end;
-        text_start = end + 1;
+    for (const KeyStep& step : key_steps(keys)) {
+        switch (step.kind) {
+            case KeyStep::Kind::text: script_text(step.text); break;
+            case KeyStep::Kind::key:
+                if (step.extended) script_extended(step.code, step.ctrl);
+                else script_key(step.code, step.ctrl);
+                break;
+            case KeyStep::Kind::mouse_move: script_mouse_move(step.horizontal, step.vertical, step.ctrl); break;
+            case KeyStep::Kind::mouse_press: script_mouse_press(step.ctrl); break;
+        }
     }
-    script_text(keys.substr(text_start));
 }
 
 void script_text(const std::string& utf8) {

@@ -27,17 +27,7 @@ struct ScriptEvent {
 void script_reset(bool mouse_installed = false);
 
 // Appends to the script the keys and mouse events written in the tests' one
-// notation. Characters stand for themselves (UTF-8, typed as code page 866
-// bytes); <Name> is a named key or mouse event:
-//   <Enter> <Esc> <Tab> <BS>; <Up> <Down> <Left> <Right> <Home> <End> <PgUp>
-//   <PgDn> <Ins> <Del> <F1> to <F12>, extended keys;
-//   <Ctrl+Name>: the key's Ctrl form, typed with Ctrl held (<Ctrl+Left> is
-//   scan code 115, <Ctrl+A> the code 1);
-//   <^Name>: the plain key, typed with Ctrl held (<^Left> is scan code 75
-//   with the Ctrl flag), also for a mouse event;
-//   <scan N>: the extended key of scan code N; <code N>: the byte N;
-//   <mouse-up> <mouse-down> <mouse-left> <mouse-right>: a move of
-//   mouse_step_mickeys (keys.h); <click>: a press of the left button.
+// notation ("12<Ctrl+Left>9<Enter>", tests/support/keys.h).
 void script_keys(const std::string& keys);
 
 // Appends to the script. Text is UTF-8 and typed as code page 866 bytes.
