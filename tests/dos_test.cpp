@@ -56,10 +56,11 @@ void copy_program(const std::string& name, const fs::path& to) {
     fs::copy_file(fs::path(GOR_DOS_DIR) / name, to / name, fs::copy_options::overwrite_existing);
 }
 
-// Runs one DOS command line in DOSBox with drive C: the directory, no display
-// and no sound; true when DOSBox ended by itself within the time allowed.
-bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command,
-                   const std::string& video = "svga_s3") {
+// Runs DOS command lines in DOSBox with drive C: the directory (and A: a
+// floppy disk image in it, when one is named), no display and no sound;
+// true when DOSBox ended by itself within the time allowed.
+bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::vector<std::string>& commands,
+                   const std::string& video = "svga_s3", const std::string& floppy_image = "") {
     // clang-format off
     std::ofstream(directory / "dosbox.conf") << "[sdl]\nfullscreen=false\n"
                                              << "[dosbox]\nmachine=" << video << "\nmemsize=16\n"
@@ -69,16 +70,35 @@ bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std:
                                              << "[midi]\nmpu401=none\n[dos]\nems=false\n";
     // clang-format on
     const std::string dir = directory.string();
-    const std::string line = "env HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " +
-                             std::to_string(dosbox_timeout_seconds) + " dosbox -conf '" + dir +
-                             "/dosbox.conf' -noconsole -c 'mount c " + dir + "' -c c: -c '" + command +
-                             "' -c exit > '" + dir + "/dosbox.log' 2>&1";
+    std::string line = "env HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 2 " +
+                       std::to_string(dosbox_timeout_seconds) + " dosbox -conf '" + dir +
+                       "/dosbox.conf' -noconsole -c 'mount c " + dir + "' " +
+                       (floppy_image.empty() ? "" : "-c 'imgmount a " + dir + "/" + floppy_image + " -t floppy' ") +
+                       "-c c: ";
+    std::string shown;
+    for (const std::string& command : commands) {
+        line += "-c '" + command + "' ";
+        shown += (shown.empty() ? "" : ", ") + command;
+    }
+    line += "-c exit > '" + dir + "/dosbox.log' 2>&1";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(line.c_str());
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    std::cout << "DOSBox (" << machine.name << ") ran \"" << command << "\" in " << elapsed.count() << " ms\n";
+    std::cout << "DOSBox (" << machine.name << ") ran \"" << shown << "\" in " << elapsed.count() << " ms\n";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool run_in_dosbox(const fs::path& directory, const Machine& machine, const std::string& command,
+                   const std::string& video = "svga_s3", const std::string& floppy_image = "") {
+    return run_in_dosbox(directory, machine, std::vector<std::string>{command}, video, floppy_image);
+}
+
+// An empty 160 KB floppy disk with a FAT file system (2 KB clusters), made
+// by mkfs.fat; false when it could not be made.
+bool make_floppy_image(const fs::path& image) {
+    const std::string line = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.fat -C '" + image.string() + "' 160 > /dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
 }
 
 bool dosbox_installed() {
@@ -143,7 +163,9 @@ protected:
         DosTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         copy_program("DOSTEST.EXE", directory.path());
-        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST"))
+        ASSERT_TRUE(make_floppy_image(directory.path() / "FLOPPY.IMG"))
+            << "no floppy disk image for drive A: (mkfs.fat: apt-get install dosfstools)";
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), "DOSTEST", "svga_s3", "FLOPPY.IMG"))
             << "DOSBox did not finish; DOSTEST.EXE's log up to there:\n"
             << directory.read("LOG.TXT") << "DOSBox's own:\n"
             << directory.read("dosbox.log");
@@ -238,6 +260,28 @@ TEST_P(DosTestProgramTest, ReportFileAndScreensMatchTheLinuxGoldens) {
     ASSERT_EQ(form.size(), 4000u);
     show_on_emulated_page_0(form);
     EXPECT_TRUE(screen_matches_golden("form.screen"));
+}
+
+// The report file on a floppy disk that DOSTEST.EXE filled twice: while the
+// disk is full it holds the whole reports that reached it and no part of
+// the next; at the end, the reports that waited for room, whole and in
+// order, then the one written after, but not the one the stream's buffer
+// could not keep. DISKREF.REP holds those same reports, written on a disk
+// with room.
+TEST_P(DosTestProgramTest, AFullDiskLeavesWholeReportsAndTheKeptOnesArriveInOrder) {
+    const std::string reference = directory.read("DISKREF.REP");
+    const std::string heading = "\r\n\r\n     ";  // each report's block begins so
+    std::vector<std::size_t> starts;
+    for (std::size_t at = reference.find(heading); at != std::string::npos; at = reference.find(heading, at + 1))
+        starts.push_back(at);
+    ASSERT_EQ(starts.size(), 6u) << "six reports in the reference:\n" << reference;
+    const std::size_t third_report = starts[2];
+    const std::string middle = directory.read("DISKMID.REP");
+    EXPECT_EQ(middle.size(), third_report) << "two reports, the first with the header, while the disk is full";
+    EXPECT_TRUE(middle == reference.substr(0, third_report)) << "the file while the disk is full:\n" << middle;
+    const std::string end = directory.read("DISKEND.REP");
+    EXPECT_EQ(end.size(), reference.size());
+    EXPECT_TRUE(end == reference) << "the file at the end:\n" << end;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dosbox, DosTestProgramTest, ::testing::ValuesIn(machines),
@@ -354,8 +398,8 @@ struct BiosKey {
     std::uint16_t word;
 };
 
-std::string keyrun_command(const std::vector<BiosKey>& keys) {
-    std::string command = "KEYRUN GOR.EXE";
+std::string keyrun_command(const std::vector<BiosKey>& keys, const std::string& start = "KEYRUN GOR.EXE") {
+    std::string command = start;
     char hex[8];
     for (const BiosKey key : keys) {
         std::snprintf(hex, sizeof hex, " %04X", key.word);
@@ -371,7 +415,7 @@ void script_bios_keys(const std::vector<BiosKey>& keys) {
     }
 }
 
-constexpr BiosKey key_x{0x2D78}, enter{0x1C0D}, escape{0x011B}, right{0x4D00}, f9{0x4300};
+constexpr BiosKey key_x{0x2D78}, enter{0x1C0D}, escape{0x011B}, right{0x4D00}, f9{0x4300}, f10{0x4400};
 constexpr BiosKey digit(char d) {
     return {static_cast<std::uint16_t>(((d == '0' ? 11 : d - '0' + 1) << 8) | d)};
 }
@@ -480,6 +524,61 @@ TEST_P(GorExeTest, WithoutAPrinterF9WarnsAndAnEscAnswerIsToldAfterTheEnd) {
     EXPECT_EQ(row_of(end, 0, 0, static_cast<int>(told.size())), told);
     EXPECT_EQ(row_of(end, 1, 0, 80), std::string(80, ' ')) << "one line";
     EXPECT_EQ(run.snapshots.back().cursor_position, 0x0100) << "the cursor on the line after it";
+}
+
+// GOR.EXE run on drive A:, a floppy disk that KEYRUN fills before the
+// program starts: F10 finds no room. Where the disk never has room again,
+// the report waits with the warning and the end says it was lost (status
+// 255), GOR.REP left without any part of it. Where KEYRUN deletes its filler
+// at the next key read, the second F10 brings the kept report and its own
+// into GOR.REP, whole and in order: the gor.rep of the Linux program after
+// the same keys, the screen without the warning, status 0.
+TEST_P(GorExeTest, AReportThatFoundTheDiskFullReachesTheFileOnceThereIsRoom) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    const BiosKey small_a{0x21A0};  // "а", the first name
+    const std::string warning = cp866_bytes("                Файл gor.rep не удалось записать !                ");
+    // Function 07h reads: x 1, "а" 2, Right 3 and 4, F10 5 and 6, the next key 7.
+    const auto run_on_full_floppy = [&](const std::vector<BiosKey>& keys, const char* delete_at_read) {
+        fs::remove(directory.path() / "FLOPPY.IMG");
+        fs::remove(directory.path() / "DISK.REP");
+        fs::remove(directory.path() / "KEYRUN.OUT");
+        EXPECT_TRUE(make_floppy_image(directory.path() / "FLOPPY.IMG")) << "mkfs.fat: apt-get install dosfstools";
+        const std::vector<std::string> commands = {
+            "a:", keyrun_command(keys, std::string("C:\\KEYRUN /F ") + delete_at_read + " C:\\GOR.EXE"),
+            "copy A:\\GOR.REP C:\\DISK.REP"};
+        EXPECT_TRUE(run_in_dosbox(directory.path(), GetParam(), commands, "svga_s3", "FLOPPY.IMG"))
+            << directory.read("dosbox.log");
+        return read_key_run(directory.read("KEYRUN.OUT"));
+    };
+
+    {
+        SCOPED_TRACE("no room again");
+        const KeyRun run = run_on_full_floppy({key_x, small_a, right, f10, escape}, "FFFF");
+        EXPECT_EQ(run.exit_code, 0x00FF) << "exit status 255: a report was lost";
+        ASSERT_EQ(run.snapshots.size(), 8u);
+        EXPECT_EQ(row_of(run.snapshots[6].screen, 24, 8, 66), warning) << "at the key read after F10";
+        EXPECT_TRUE(fs::exists(directory.path() / "DISK.REP")) << directory.read("dosbox.log");
+        EXPECT_EQ(directory.read("DISK.REP"), "") << "no part of the report in GOR.REP";
+    }
+    {
+        SCOPED_TRACE("room at the second F10");
+        const std::vector<BiosKey> keys = {key_x, small_a, right, f10, f10, escape};
+        const KeyRun run = run_on_full_floppy(keys, "7");
+        EXPECT_EQ(run.exit_code, 0x0000);
+        EXPECT_EQ(run.keys_taken, keys.size());
+        expect_same_screen_as_linux(run, keys);
+
+        ScratchDirectory linux_directory;
+        script_reset(true);
+        script_bios_keys(keys);
+        ASSERT_EQ(run_scripted_program(), 0);
+        const std::string linux_report = linux_directory.read("gor.rep");
+        ASSERT_FALSE(linux_report.empty());
+        const std::string dos_report = directory.read("DISK.REP");
+        EXPECT_EQ(dos_report.size(), linux_report.size());
+        EXPECT_TRUE(dos_report == linux_report) << "GOR.REP:\n" << dos_report;
+    }
 }
 
 // On a monochrome adapter the colour text screen is never seen: GOR.EXE

@@ -76,6 +76,7 @@ protected:
     }
     void TearDown() override {
         pc_set_printer(nullptr);
+        lp_printer_watch_input(nullptr, nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         if (form_state.report_file != nullptr) stream_close(form_state.report_file);
         form_state.report_file = nullptr;
@@ -245,6 +246,52 @@ TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));
     EXPECT_NE(kill(spooler, 0), 0) << "lp was ended and reaped";
     EXPECT_EQ(std::string(lp_printer_failure()), "lp did not take the job in time");
+}
+
+// Keys typed while lp is waited for, from a pipe standing in for the
+// terminal: they are queued in order, and the Esc among them gives the job
+// up, ends lp, and then ends the viewing. The warning was never seen: its
+// keys were typed before it showed.
+int typed_keys = -1;
+
+bool read_typed_keys() {
+    unsigned char bytes[64];
+    const ssize_t count = read(typed_keys, bytes, sizeof bytes);
+    bool escape = false;
+    for (ssize_t i = 0; i < count; ++i) {
+        pc_queue_key(bytes[i]);
+        escape = escape || bytes[i] == key_escape;
+    }
+    return escape;
+}
+
+TEST_F(PrinterTest, AnEscTypedWhileLpIsWaitedForGivesThePrintUp) {
+    install_lp("echo $$ > \"$JOBS/pid\"\nexec sleep 1000\n");
+    int typed[2] = {-1, -1};
+    ASSERT_EQ(pipe(typed), 0);
+    typed_keys = typed[0];
+    lp_printer_watch_input([] { return typed_keys; }, read_typed_keys);
+    // Typed once lp runs.
+    std::thread typist([&] {
+        for (int i = 0; i < 500 && !std::filesystem::exists(jobs_ / "pid"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        [[maybe_unused]] const ssize_t written = write(typed[1], "x\x1b", 2);
+    });
+    script_keys("<F9> ");
+    std::uint8_t result = 0;
+    EXPECT_NO_THROW(result = show_planet(form_state.header_printed, moon, main_heading));
+    typist.join();
+    EXPECT_EQ(result, key_escape) << "the Esc typed during the print ends the viewing";
+    EXPECT_EQ(script_remaining(), 0u);
+    EXPECT_EQ(pc_keyboard_queued(), 0u) << "x and Esc were read, nothing more";
+    EXPECT_EQ(std::string(lp_printer_failure()), "it was given up with Esc");
+    EXPECT_EQ(form_state.header_printed, 0) << "the print was not taken";
+    EXPECT_TRUE(pc_print_failure_unseen()) << "only keys typed before the warning were read";
+    const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));
+    EXPECT_NE(kill(spooler, 0), 0) << "lp was ended and reaped";
+    close(typed[0]);
+    close(typed[1]);
 }
 
 TEST_F(PrinterTest, ASlowLpGetsTheWholeJob) {

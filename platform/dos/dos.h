@@ -60,8 +60,14 @@ inline constexpr std::uint16_t dos_printer_handle = 4;  // stdprn, open from the
 int dos_create(const char* name);
 // Function 3Dh, open an existing file for reading; -1 when DOS refuses.
 int dos_open_for_reading(const char* name);
-// Function 40h: true only when DOS took every byte.
+// Function 40h: true only when DOS took every byte (a short count is a full
+// disk). No bytes end the file at its pointer.
 bool dos_write(std::uint16_t handle, const void* bytes, std::uint16_t count);
+// Function 42h, move the file pointer to offset from the start, the
+// current position or the end; the new position, or -1.
+inline constexpr std::uint8_t dos_seek_from_start = 0;
+inline constexpr std::uint8_t dos_seek_from_end = 2;
+long dos_seek(std::uint16_t handle, std::uint8_t origin, std::uint32_t offset);
 // Function 3Fh: the count of bytes read, or -1.
 int dos_read(std::uint16_t handle, void* bytes, std::uint16_t count);
 // Function 3Eh.

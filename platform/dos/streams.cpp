@@ -5,9 +5,17 @@
 // leads to a printer (IOCTL says what it is); the formatted print of the
 // conversions the system uses; and the formatted scans of a text.
 //
-// Failures are not swallowed: a write that DOS does not take whole (an error,
-// or a full disk, which DOS answers with a short count) makes the stream
-// failed, every later print on it answers -1, and its close answers -1.
+// The file's buffer is the stream's promise that what was printed reaches
+// the file whole and in order. A flush (the report's end) writes the buffer
+// out at the end of the file's whole reports. Before a write the stream asks
+// DOS (function 36h) whether the disk has room for it, and a write it has
+// no room for is not made; a write that DOS does not take whole all the same
+// (a short count: the disk is full) is cut back to the last whole report
+// (function 42h to its end, then a write of no bytes, which ends the file
+// there). Either way everything is kept for the next flush or the close,
+// which answer for what is then true. Only when the buffer cannot keep a
+// report does the stream refuse it: its prints answer -1 until its flush,
+// which drops the report whole, and the close answers -1.
 //
 // A print job on the printer is what is printed between stream_printer()
 // and the stream_flush() that ends it. The device takes each print as it is
@@ -23,30 +31,177 @@
 struct Stream {
     std::uint16_t handle = 0;
     bool open = false;
-    bool failed = false;
-    bool device = false;  // the printer: no buffering beyond a print, no line-end translation
+    bool device = false;     // the printer: no buffering beyond a print, no line-end translation
+    bool failed = false;     // the printer: a write of the job failed
+    std::uint8_t drive = 0;  // the file's drive, 1 for A:
+    // The file holds `committed` bytes of whole reports, then `spilled`
+    // bytes of the report being made (only when that report outgrew the
+    // buffer). The buffer holds, first, `report_start` bytes of whole
+    // reports that the file has not taken yet, then the report being made.
+    std::uint32_t committed = 0;
+    std::uint32_t spilled = 0;
+    bool refusing = false;  // the report being made could not be kept
+    bool lost = false;      // a report was dropped: the close says so
+    std::uint16_t report_start = 0;
     std::uint16_t buffered = 0;
-    char buffer[512] = {};
+    std::uint16_t capacity = 0;
+    char* buffer = nullptr;
 };
 
 namespace {
 
-// The system opens one file; the tests a second while the first is open.
+// The system opens one file, the report file, whose buffer keeps a report
+// with the header and one or two more while the disk has no room; the
+// tests open a second file while the first is open.
+constexpr std::uint16_t report_buffer_size = 8192;
+constexpr std::uint16_t second_buffer_size = 1024;
+constexpr std::uint16_t printer_buffer_size = 128;
+char report_buffer[report_buffer_size];
+char second_buffer[second_buffer_size];
+char printer_buffer[printer_buffer_size];
+
 constexpr int file_slots = 2;
 Stream files[file_slots];
+char* const slot_buffers[file_slots] = {report_buffer, second_buffer};
+constexpr std::uint16_t slot_capacities[file_slots] = {report_buffer_size, second_buffer_size};
 
 // The printer's stream, set up by stream_printer().
 Stream printer;
 
-bool flush_buffer(Stream& stream) {
+// ---- The printer: each print goes out as it is made ------------------------
+
+void flush_device(Stream& stream) {
     if (stream.buffered != 0 && !stream.failed && !dos_write(stream.handle, stream.buffer, stream.buffered))
         stream.failed = true;
     stream.buffered = 0;
-    return !stream.failed;
+}
+
+// ---- The file's buffer -----------------------------------------------------
+
+// INT 21h AH=36h, Get Free Disk Space: whether the file, `length` bytes
+// long, can grow to `end` bytes. A drive that does not say is given the
+// write, whose count answers.
+bool room_for(const Stream& stream, std::uint32_t length, std::uint32_t end) {
+    if (end <= length) return true;
+    DosRegisters registers;
+    registers.ax = 0x3600;
+    registers.dx = stream.drive;
+    dos_interrupt<dos_function_interrupt>(registers);
+    const std::uint32_t cluster = static_cast<std::uint32_t>(registers.ax) * registers.cx;
+    if (registers.ax == 0xFFFF || cluster == 0) return true;
+    const std::uint32_t clusters_held = (length + cluster - 1) / cluster;
+    const std::uint32_t clusters_needed = (end + cluster - 1) / cluster;
+    return clusters_needed - clusters_held <= registers.bx;
+}
+
+// Writes count bytes at the file's offset; false when the disk has no room
+// for them or the file did not take them all.
+bool write_at(Stream& stream, std::uint32_t offset, const char* bytes, std::uint16_t count) {
+    if (count == 0) return true;
+    const long length = dos_seek(stream.handle, dos_seek_from_end, 0);
+    if (length < 0 || !room_for(stream, static_cast<std::uint32_t>(length), offset + count)) return false;
+    if (dos_seek(stream.handle, dos_seek_from_start, offset) < 0) return false;
+    return dos_write(stream.handle, bytes, count);
+}
+
+// Cuts the file back to its whole reports, so that no report stands in it
+// cut off; where DOS does not cut it, the next write goes over the rest.
+void cut_back(Stream& stream) {
+    if (dos_seek(stream.handle, dos_seek_from_start, stream.committed) >= 0) dos_write(stream.handle, stream.buffer, 0);
+}
+
+void move_to_start(Stream& stream, std::uint16_t from) {
+    for (std::uint16_t i = from; i < stream.buffered; ++i) stream.buffer[i - from] = stream.buffer[i];
+    stream.buffered = static_cast<std::uint16_t>(stream.buffered - from);
+}
+
+// Drops the report being made: its bytes in the buffer and in the file.
+void drop_report(Stream& stream) {
+    stream.buffered = stream.report_start;
+    if (stream.spilled != 0) {
+        stream.spilled = 0;
+        cut_back(stream);
+    }
+    stream.lost = true;
+}
+
+// Writes the whole reports that wait in the buffer; the report being made
+// moves to the buffer's start.
+bool write_waiting_reports(Stream& stream) {
+    if (stream.report_start == 0) return true;
+    if (!write_at(stream, stream.committed, stream.buffer, stream.report_start)) {
+        cut_back(stream);
+        return false;
+    }
+    stream.committed += stream.report_start;
+    move_to_start(stream, stream.report_start);
+    stream.report_start = 0;
+    return true;
+}
+
+// Room for one more byte of the report being made: by writing the reports
+// that wait, or else, when the buffer holds this report alone, by writing
+// out what there is of it.
+bool make_room(Stream& stream) {
+    if (stream.report_start > 0) return write_waiting_reports(stream);
+    if (!write_at(stream, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
+        cut_back(stream);
+        return false;
+    }
+    stream.spilled += stream.buffered;
+    stream.buffered = 0;
+    return true;
+}
+
+void put_file_byte(Stream& stream, char byte) {
+    if (stream.refusing) return;
+    if (stream.buffered == stream.capacity && !make_room(stream)) {
+        stream.refusing = true;
+        drop_report(stream);
+        return;
+    }
+    stream.buffer[stream.buffered++] = byte;
+}
+
+// The report being made is complete: everything in the buffer goes to the
+// file. True when the file holds every report kept.
+bool end_report(Stream& stream) {
+    if (stream.refusing) {
+        stream.refusing = false;
+        write_waiting_reports(stream);
+        return false;
+    }
+    if (stream.buffered == 0 && stream.spilled == 0) return true;
+    if (stream.report_start == 0) {
+        // This report alone, perhaps partly out already.
+        if (write_at(stream, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
+            stream.committed += stream.spilled + stream.buffered;
+            stream.spilled = 0;
+            stream.buffered = 0;
+            return true;
+        }
+        cut_back(stream);
+        if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
+            drop_report(stream);
+            return false;
+        }
+        stream.report_start = stream.buffered;  // kept whole, for the next flush
+        return false;
+    }
+    if (!write_at(stream, stream.committed, stream.buffer, stream.buffered)) {
+        cut_back(stream);
+        stream.report_start = stream.buffered;
+        return false;
+    }
+    stream.committed += stream.buffered;
+    stream.buffered = 0;
+    stream.report_start = 0;
+    return true;
 }
 
 void put_raw(Stream& stream, char byte) {
-    if (stream.buffered == sizeof stream.buffer) flush_buffer(stream);
+    if (!stream.device) return put_file_byte(stream, byte);
+    if (stream.buffered == stream.capacity) flush_device(stream);
     stream.buffer[stream.buffered++] = byte;
 }
 
@@ -160,6 +315,18 @@ bool dos_write(std::uint16_t handle, const void* bytes, std::uint16_t count) {
     registers.dx = dos_offset(bytes);
     if (dos_interrupt<dos_function_interrupt>(registers)) return false;
     return registers.ax == count;
+}
+
+// INT 21h AH=42h, Move File Pointer: CX:DX the offset from where AL says;
+// DX:AX the new position.
+long dos_seek(std::uint16_t handle, std::uint8_t origin, std::uint32_t offset) {
+    DosRegisters registers;
+    registers.ax = static_cast<std::uint16_t>(0x4200 | origin);
+    registers.bx = handle;
+    registers.cx = static_cast<std::uint16_t>(offset >> 16);
+    registers.dx = static_cast<std::uint16_t>(offset);
+    if (dos_interrupt<dos_function_interrupt>(registers)) return -1;
+    return static_cast<long>((static_cast<std::uint32_t>(registers.dx) << 16) | registers.ax);
 }
 
 // INT 21h AH=3Fh, Read from File or Device.
@@ -276,12 +443,28 @@ bool keep_previous(const char* name) {
     return dos_rename(name, backup);
 }
 
+// INT 21h AH=19h, Get Current Default Drive: 0 for A:.
+std::uint8_t default_drive() {
+    DosRegisters registers;
+    registers.ax = 0x1900;
+    dos_interrupt<dos_function_interrupt>(registers);
+    return static_cast<std::uint8_t>(registers.ax & 0xFF);
+}
+
+// The drive a file name is on, as function 36h takes it: 1 for A:.
+std::uint8_t drive_of(const char* name) {
+    if (name[0] != 0 && name[1] == ':') return static_cast<std::uint8_t>((name[0] | 0x20) - 'a' + 1);
+    return static_cast<std::uint8_t>(default_drive() + 1);
+}
+
 }  // namespace
 
 // A file whose previous contents could not be kept is left as it is: no
-// stream, so that nothing is lost.
+// stream, so that nothing is lost. The first slot has the report file's
+// buffer, the second a smaller one.
 Stream* stream_create(const char* name) {
-    for (Stream& stream : files) {
+    for (int slot = 0; slot < file_slots; ++slot) {
+        Stream& stream = files[slot];
         if (stream.open) continue;
         if (!keep_previous(name)) return nullptr;
         const int handle = dos_create(name);
@@ -289,6 +472,9 @@ Stream* stream_create(const char* name) {
         stream = Stream{};
         stream.handle = static_cast<std::uint16_t>(handle);
         stream.open = true;
+        stream.drive = drive_of(name);
+        stream.buffer = slot_buffers[slot];
+        stream.capacity = slot_capacities[slot];
         return &stream;
     }
     return nullptr;
@@ -320,32 +506,33 @@ Stream* stream_printer() {
         print_failure_unseen = no_printer;
         return nullptr;
     }
+    printer = Stream{};
     printer.handle = dos_printer_handle;
     printer.open = true;
     printer.device = true;
-    printer.failed = false;
-    printer.buffered = 0;
+    printer.buffer = printer_buffer;
+    printer.capacity = printer_buffer_size;
     return &printer;
 }
 
 int stream_print(Stream* stream, const char* format, ...) {
-    if (stream == nullptr || !stream->open || stream->failed) return -1;
+    if (stream == nullptr || !stream->open || stream->failed || stream->refusing) return -1;
     va_list arguments;
     va_start(arguments, format);
     const int count = print_formatted(*stream, format, arguments);
     va_end(arguments);
-    if (stream->device) flush_buffer(*stream);
-    return stream->failed ? -1 : count;
+    if (stream->device) flush_device(*stream);
+    return stream->failed || stream->refusing ? -1 : count;
 }
 
 // On the printer the flush ends the job: its answer is the job's.
 int stream_flush(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
-    const bool delivered = flush_buffer(*stream);
-    if (stream->device) {
-        stream->failed = false;
-        print_failure_unseen = delivered ? nullptr : printer_refused;
-    }
+    if (!stream->device) return end_report(*stream) ? 0 : -1;
+    flush_device(*stream);
+    const bool delivered = !stream->failed;
+    stream->failed = false;
+    print_failure_unseen = delivered ? nullptr : printer_refused;
     return delivered ? 0 : -1;
 }
 
@@ -353,7 +540,7 @@ int stream_flush(Stream* stream) {
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->device) return stream_flush(stream);
-    bool delivered = flush_buffer(*stream);
+    bool delivered = end_report(*stream) && !stream->lost;
     if (!dos_close(stream->handle)) delivered = false;
     *stream = Stream{};
     return delivered ? 0 : -1;

@@ -58,11 +58,6 @@ void wait_for_input() {
     if (input_wait != nullptr) input_wait();
 }
 
-// Bytes that still fit into the keyboard buffer.
-std::size_t keyboard_free() {
-    return keyboard_capacity - keyboard.count;
-}
-
 }  // namespace
 
 void emulated_console_reset() {
@@ -84,10 +79,14 @@ bool pc_queue_key(std::uint8_t code, bool ctrl) {
 }
 
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl) {
-    if (keyboard_free() < 2) return false;
+    if (pc_keyboard_free() < 2) return false;
     pc_queue_key(0, ctrl);
     pc_queue_key(scan, ctrl);
     return true;
+}
+
+std::size_t pc_keyboard_free() {
+    return keyboard_capacity - keyboard.count;
 }
 
 std::size_t pc_keyboard_queued() {

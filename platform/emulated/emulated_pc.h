@@ -53,7 +53,8 @@ void pc_set_input_wait(PcInputWait wait);
 bool pc_queue_key(std::uint8_t code, bool ctrl = false);
 // Queues an extended key: 0 and then its scan code.
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl = false);
-// Bytes waiting in the keyboard buffer.
+// Bytes that still fit into the keyboard buffer, and bytes waiting in it.
+std::size_t pc_keyboard_free();
 std::size_t pc_keyboard_queued();
 // A key waits in the console's push-back slot.
 bool pc_push_back_pending();
@@ -83,9 +84,10 @@ struct PcPrinter {
 };
 void pc_set_printer(const PcPrinter* printer);
 
-// A print job failed and no key has been read since: the warning on the
-// status line may never have been seen (the answer to the printer prompt
-// was Esc, which ended the run). The owner says it once the screen is gone.
+// A print job failed and no key typed after it has been read: the warning on
+// the status line may never have been seen (the answer to the printer prompt
+// was Esc, which ended the run, or an Esc typed during the job did). The
+// owner says it once the screen is gone.
 bool pc_print_failure_unseen();
 
 // ---- Streams ---------------------------------------------------------------

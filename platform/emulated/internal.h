@@ -17,5 +17,6 @@ void emulated_set_cursor_type_word(std::uint16_t word);
 // The keyboard flag byte's Ctrl bit, as the last key or mouse event read left it.
 void emulated_set_ctrl_flag(bool ctrl);
 
-// A key was read: a printer warning on the status line has had its chance to be seen.
+// A key was read: a printer warning on the status line has had its chance to
+// be seen, unless the key was typed before the warning showed.
 void emulated_print_failure_seen();

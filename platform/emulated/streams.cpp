@@ -78,6 +78,14 @@ Stream streams[stream_slots];
 Stream printer_job;
 const PcPrinter* owner_printer = nullptr;
 bool print_failure_unseen = false;
+// The keys already queued when a print failed: typed before its warning
+// showed (during the job, say), their reading is no sign it was seen.
+std::size_t keys_typed_before_warning = 0;
+
+void note_print_failure() {
+    print_failure_unseen = true;
+    keys_typed_before_warning = pc_keyboard_queued();
+}
 
 // Writes count bytes at the file's offset; false when the file did not take
 // them all.
@@ -204,7 +212,8 @@ bool end_print_job(Stream& job) {
     bool taken = !job.failed;
     if (!job.printer->end()) taken = false;
     job = Stream{};
-    print_failure_unseen = !taken;
+    if (taken) print_failure_unseen = false;
+    else note_print_failure();
     return taken;
 }
 
@@ -237,6 +246,7 @@ void emulated_streams_reset() {
     if (printer_job.open) end_print_job(printer_job);
     printer_job = Stream{};
     print_failure_unseen = false;
+    keys_typed_before_warning = 0;
 }
 
 void pc_set_printer(const PcPrinter* printer) {
@@ -248,7 +258,8 @@ bool pc_print_failure_unseen() {
 }
 
 void emulated_print_failure_seen() {
-    print_failure_unseen = false;
+    if (keys_typed_before_warning > 0) --keys_typed_before_warning;
+    else print_failure_unseen = false;
 }
 
 Stream* stream_create(const char* name) {
@@ -285,7 +296,7 @@ Stream* stream_create(const char* name) {
 Stream* stream_printer() {
     if (printer_job.open) return &printer_job;
     if (owner_printer == nullptr || !owner_printer->begin()) {
-        print_failure_unseen = true;
+        note_print_failure();
         return nullptr;
     }
     printer_job = Stream{};

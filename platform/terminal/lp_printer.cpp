@@ -9,11 +9,14 @@
 //
 // No wait is without a way out: the pipe is non-blocking and every wait
 // polls it together with the signals' wake-up, so that a signal ending the
-// run ends the wait at once; and a job has a time limit, past which lp is
-// taken not to work. An lp given up on is ended (SIGTERM, then SIGKILL) and
-// reaped, so that it never outlives gor.
+// run ends the wait at once, and with the terminal's input where the front
+// end names it, so that an Esc gives the job up; and a job has a time limit,
+// past which lp is taken not to work. An lp given up on is ended (SIGTERM,
+// then SIGKILL) and reaped, so that it never outlives gor; a way out by a
+// signal that does not pass through here kills it (lp_printer_kill).
 #include "platform/terminal/lp_printer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -39,6 +42,7 @@ struct Job {
     int pipe = -1;    // the write end of lp's standard input
     int exited = -1;  // a pidfd of lp: readable once lp has exited
     bool failed = false;
+    bool given_up = false;  // an Esc was typed while the job was waited for
     long deadline_ms = 0;
     const char* failure = "";
 };
@@ -46,23 +50,32 @@ Job job;
 // lp's process id for lp_printer_kill(), which a signal handler may call.
 volatile sig_atomic_t running_spooler = -1;
 
+// The terminal's input, watched while a job is waited for.
+int (*watched_input_fd)() = nullptr;
+bool (*read_watched_input)() = nullptr;
+
 long now_ms() {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// Waits until fd is ready for events, the deadline passes, or a signal ends
-// the run. True when fd is ready.
+// Waits until fd is ready for events (none when fd is negative), the
+// deadline passes, an Esc is typed, or a signal ends the run. What is typed
+// meanwhile is read into the keyboard queue. True when fd is ready.
 bool wait_for(int fd, short events, long deadline_ms) {
     for (;;) {
-        if (signals_ending()) return false;
+        if (signals_ending() || job.given_up) return false;
         const long left = deadline_ms - now_ms();
         if (left <= 0) return false;
-        struct pollfd watched[2] = {{fd, events, 0}, {signals_wake_fd(), POLLIN, 0}};
-        const int ready = poll(watched, watched[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
+        const int input = watched_input_fd != nullptr ? watched_input_fd() : -1;
+        // poll passes over the negative descriptors.
+        struct pollfd watched[3] = {{fd, events, 0}, {signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
+        const int ready = poll(watched, 3, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0 && watched[0].revents != 0) return true;
+        if (ready <= 0) continue;
+        if (watched[2].revents != 0 && read_watched_input()) job.given_up = true;
+        if (watched[0].revents != 0) return true;
     }
 }
 
@@ -74,7 +87,10 @@ bool reaped(int& status) {
         waited = ::waitpid(job.spooler, &status, WNOHANG);
     } while (waited < 0 && errno == EINTR);
     if (waited < 0 && errno == ECHILD) status = 255 << 8;
-    return waited == job.spooler || (waited < 0 && errno == ECHILD);
+    const bool gone = waited == job.spooler || (waited < 0 && errno == ECHILD);
+    // Its process id may be another's from now on: nothing may kill it.
+    if (gone) running_spooler = -1;
+    return gone;
 }
 
 // Waits for lp to exit until the deadline (not past a signal that ends the
@@ -87,9 +103,8 @@ bool wait_for_exit(int& status, long deadline_ms) {
     // Without a pidfd (an old kernel): look every few milliseconds.
     for (;;) {
         if (reaped(status)) return true;
-        if (signals_ending() || now_ms() >= deadline_ms) return false;
-        struct pollfd wake = {signals_wake_fd(), POLLIN, 0};
-        poll(&wake, wake.fd >= 0 ? 1 : 0, 20);
+        if (signals_ending() || job.given_up || now_ms() >= deadline_ms) return false;
+        wait_for(-1, 0, std::min(deadline_ms, now_ms() + 20));
     }
 }
 
@@ -188,7 +203,8 @@ void fail_job(const char* failure) {
 
 // Why a wait ended without lp being ready.
 const char* wait_failure() {
-    return signals_ending() ? "gor was ending" : "lp did not take the job in time";
+    if (signals_ending()) return "gor was ending";
+    return job.given_up ? "it was given up with Esc" : "lp did not take the job in time";
 }
 
 bool write_job(const char* text, std::size_t length) {
@@ -239,7 +255,14 @@ const PcPrinter printer = {begin_job, write_job, end_job};
 const PcPrinter* lp_printer() {
     // lp must stay a child to wait for, whatever gor was started with.
     signal(SIGCHLD, SIG_DFL);
+    signals_at_death(lp_printer_kill);
     return &printer;
+}
+
+void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)()) {
+    const bool both = input_fd != nullptr && read_input != nullptr;
+    watched_input_fd = both ? input_fd : nullptr;
+    read_watched_input = both ? read_input : nullptr;
 }
 
 const char* lp_printer_failure() {

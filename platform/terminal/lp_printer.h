@@ -13,4 +13,13 @@ const PcPrinter* lp_printer();
 const char* lp_printer_failure();
 
 // Ends an lp that still runs, at once; safe to call from a signal handler.
+// lp_printer() has every way out by a signal call it (signals_at_death).
 void lp_printer_kill();
+
+// The terminal's input, watched while a job is waited for, so that keys
+// typed meanwhile reach the program and Esc gives the job up: input_fd()
+// names the descriptor to poll (negative: none now), read_input() reads what
+// came into the keyboard queue and answers whether an Esc was among it. A job
+// given up is ended as one past its time limit, and is not taken. Without
+// this, a job's wait watches no input.
+void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)());

@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
     }
     pc_set_input_wait(terminal_wait_input);
     pc_set_printer(lp_printer());
+    // Keys typed while lp is waited for reach the program; Esc gives the print up.
+    lp_printer_watch_input(terminal_input_fd, terminal_read_input_now);
     const int status = run_program();
     terminal_close();
     // The warning of a print that failed just before the end was never seen.

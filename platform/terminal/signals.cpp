@@ -32,6 +32,7 @@ int any_pipe[2] = {-1, -1};
 bool timer_made = false;
 timer_t watchdog_timer;
 const SignalsRestore* restore_data = nullptr;
+void (*volatile end_children_hook)() = nullptr;
 
 // The signals whose default is to end the process without a core, and those
 // that end it with one because the program went wrong.
@@ -216,7 +217,12 @@ void signals_stop_now() {
     stop_pending = 0;
 }
 
+void signals_at_death(void (*end_children)()) {
+    end_children_hook = end_children;
+}
+
 void signals_die_by(int signal_number) {
+    if (void (*const end_children)() = end_children_hook; end_children != nullptr) end_children();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

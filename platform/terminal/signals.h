@@ -47,5 +47,12 @@ bool signals_take_continue();
 // continued (at once where the kernel stops no orphaned process group, or
 // when a SIGCONT has come since the stop was taken).
 void signals_stop_now();
-// Ends the process by signal_number with its default action, now.
+// Ends the process by signal_number with its default action, now; first it
+// calls what signals_at_death() named.
 [[noreturn]] void signals_die_by(int signal_number);
+
+// What must not outlive the process (a child it started) is ended by
+// end_children, called on every way out by a signal: the orderly one, the
+// watchdog's, a crash. It runs inside signal handlers: async-signal-safe
+// calls only.
+void signals_at_death(void (*end_children)());

@@ -88,6 +88,7 @@ struct Terminal {
     int mouse_column = 0;
     int mouse_row = 0;
     bool queued_input = false;  // the latest read produced an event for the PC
+    bool queued_escape = false;  // and one of them was Esc
     // The locale's character set is a single-byte one (KOI8-R, say) rather
     // than UTF-8; upper_half holds the character of each of its bytes 80h-FFh.
     bool single_byte = false;
@@ -303,6 +304,7 @@ void event_to_pc(const InputEvent& event, void*) {
         if (event.key.code == 0) pc_queue_extended_key(event.key.scan, event.key.ctrl);
         else pc_queue_key(event.key.code, event.key.ctrl);
         terminal.queued_input = true;
+        terminal.queued_escape = terminal.queued_escape || event.key.code == 27;
     } else if (pc_mouse_installed()) {
         mouse_report_to_driver(event.mouse);
         terminal.queued_input = terminal.queued_input || pc_mouse_pending();
@@ -420,8 +422,13 @@ void handle_signals() {
     if (signals_take_resize()) take_size();
 }
 
+// What one read takes: each byte becomes at most one event of at most two
+// bytes in the keyboard queue, so that the queue never overflows.
+constexpr std::size_t read_size = 4096;
+
 void read_terminal() {
-    unsigned char bytes[4096];
+    unsigned char bytes[read_size];
+    if (pc_keyboard_free() < 2 * read_size) return;
     const ssize_t count = ::read(terminal.input_fd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal has gone away, as on a hang-up.
@@ -584,6 +591,25 @@ void terminal_wait_input() {
         if (watched[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_terminal();
     }
     handle_signals();
+}
+
+int terminal_input_fd() {
+    return terminal.open && pc_keyboard_free() >= 2 * read_size ? terminal.input_fd : -1;
+}
+
+bool terminal_read_input_now() {
+    if (terminal_input_fd() < 0) return false;
+    terminal.queued_escape = false;
+    read_terminal();
+    // A lone Esc, or the start of a sequence: its rest comes within the
+    // escape delay or not at all, as in the input wait.
+    for (int round = 0; round < 8 && input_decoder_pending(terminal.decoder) && !signals_ending(); ++round) {
+        struct pollfd watched[2] = {{terminal.input_fd, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
+        const int ready = poll(watched, 2, escape_delay_ms);
+        if (ready == 0) input_decoder_timeout(terminal.decoder, event_to_pc, nullptr);
+        else if (ready > 0 && watched[0].revents != 0) read_terminal();
+    }
+    return terminal.queued_escape;
 }
 
 void terminal_close() {

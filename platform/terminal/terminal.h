@@ -16,5 +16,14 @@ bool terminal_open(char* error, std::size_t error_size);
 // after the report file is written out and the terminal restored.
 void terminal_wait_input();
 
+// For a wait elsewhere (the printer's) that lets keys through: the terminal's
+// input descriptor to poll, negative while the terminal is not ours or the
+// keyboard queue has no room for a read; and the read of what it sent, into
+// the keyboard queue as the input wait does (an Esc or a sequence begun
+// waits the usual short time for its rest), answering whether an Esc was
+// among it. The end of the terminal ends the process from here too.
+int terminal_input_fd();
+bool terminal_read_input_now();
+
 // Gives the terminal back as it was found. Safe to call twice.
 void terminal_close();

@@ -14,6 +14,10 @@
 //   PLANETS.BIN  planet_name for -2 to 35 (11 bytes each), planet_index for
 //                the 13 planet numbers
 //   REPORT.REP   the report file of a whole run of reports
+//   DISKMID.REP, DISKEND.REP  the report file on a full floppy disk (drive A:,
+//                an image the host made) while the disk is full, and at the
+//                end, after room was made twice; DISKREF.REP the reports
+//                that must be in it, written on a disk with room
 //   TITLE.SCR, FORM.SCR  page 0 after draw_title and after draw_form
 // The exit status is the count of failed checks.
 #include <cstddef>
@@ -237,6 +241,41 @@ int read_file(const char* name) {
     return count;
 }
 
+// count bytes of a file from offset on, into file_bytes; the count read or -1.
+int read_at(const char* name, std::uint32_t offset, std::uint16_t count) {
+    const int handle = dos_open_for_reading(name);
+    if (handle < 0) return -1;
+    int read = -1;
+    if (dos_seek(static_cast<std::uint16_t>(handle), dos_seek_from_start, offset) >= 0)
+        read = dos_read(static_cast<std::uint16_t>(handle), file_bytes, count);
+    dos_close(static_cast<std::uint16_t>(handle));
+    return read;
+}
+
+// A file's length as DOS has it, or -1.
+long file_length(const char* name) {
+    const int handle = dos_open_for_reading(name);
+    if (handle < 0) return -1;
+    const long length = dos_seek(static_cast<std::uint16_t>(handle), dos_seek_from_end, 0);
+    dos_close(static_cast<std::uint16_t>(handle));
+    return length;
+}
+
+// A copy of a file through file_bytes; false when it could not be made whole.
+bool copy_file(const char* from, const char* to) {
+    const int source = dos_open_for_reading(from);
+    const int target = dos_create(to);
+    bool copied = source >= 0 && target >= 0;
+    for (int count = 1; copied && count > 0;) {
+        count = dos_read(static_cast<std::uint16_t>(source), file_bytes, sizeof file_bytes);
+        copied =
+            count >= 0 && dos_write(static_cast<std::uint16_t>(target), file_bytes, static_cast<std::uint16_t>(count));
+    }
+    if (source >= 0) dos_close(static_cast<std::uint16_t>(source));
+    if (target >= 0 && !dos_close(static_cast<std::uint16_t>(target))) copied = false;
+    return copied;
+}
+
 bool same_bytes(const char* a, const char* b, int count) {
     for (int i = 0; i < count; ++i)
         if (a[i] != b[i]) return false;
@@ -252,7 +291,7 @@ void check_stream_print() {
     check_equal("print.numbers.count", 29,
                 stream_print(stream, "%d %2d %4d %2d %d %2d %%\n", 0, 7, 1994, -5, -32768, 123456));
     check_equal("print.name.count", 37, stream_print(stream, "[%-34s]\n", name_of_32.c_str()));
-    // 600 characters: more than the stream's buffer in one print.
+    // 600 characters in one print.
     char long_text[601] = {};
     for (int i = 0; i < 600; ++i) long_text[i] = static_cast<char>('a' + i % 26);
     check_equal("print.long.count", 601, stream_print(stream, "%s\n", long_text));
@@ -275,6 +314,15 @@ void check_stream_print() {
     check_equal("stream.file.length", length, count);
     check("stream.file.bytes", count == length && same_bytes(file_bytes, expected, length));
 
+    // One print wider than the stream's buffer: what the buffer cannot
+    // hold goes out as the print is made.
+    stream = stream_create("WIDE.TXT");
+    check_equal("print.wider.than.buffer.count", 9002, stream_print(stream, "%-9000s|\n", "wide"));
+    check_equal("print.wider.than.buffer.close", 0, stream_close(stream));
+    check_equal("print.wider.than.buffer.length", 9003, file_length("WIDE.TXT"));
+    check("print.wider.than.buffer.head", read_file("WIDE.TXT") == 2048 && same_bytes(file_bytes, "wide    ", 8));
+    check("print.wider.than.buffer.tail", read_at("WIDE.TXT", 8998, 5) == 5 && same_bytes(file_bytes, "  |\r\n", 5));
+
     check_equal("print.null", -1, stream_print(nullptr, "x"));
     check_equal("flush.null", -1, stream_flush(nullptr));
     check_equal("close.null", -1, stream_close(nullptr));
@@ -291,10 +339,9 @@ void set_planet(PlanetNumber& number, PlanetSlot& slot, PlanetNumber value) {
     planet_name(value, slot);
 }
 
-// The run of reports of the Linux report test, through the real file: a
-// 32-letter first name, a one-letter patronymic, an empty surname; the main
-// planet twice, the first name's, the birth-time planet's.
-void write_report_file() {
+// The form of the Linux report test: a 32-letter first name, a one-letter
+// patronymic, an empty surname.
+void set_report_form() {
     constexpr auto ya = cp866<1>("Я");
     form_state = FormState{};
     set_name(form_state.first_name, name_of_32.c_str());
@@ -309,6 +356,12 @@ void write_report_file() {
     form_state.month = 12;
     form_state.year = 987;
     form_state.hour = 0;
+}
+
+// The run of reports of the Linux report test, through the real file: the
+// main planet twice, the first name's, the birth-time planet's.
+void write_report_file() {
+    set_report_form();
     form_state.report_file = stream_create("REPORT.REP");
     check("report.create", form_state.report_file != nullptr);
     file_report(form_state.header_printed, planet_index(form_state.main_planet), main_heading);
@@ -318,6 +371,99 @@ void write_report_file() {
     check("report.no.warning", !report_warning_shown());
     check_equal("report.close", 0, stream_close(form_state.report_file));
     form_state.report_file = nullptr;
+}
+
+// ---- A full disk --------------------------------------------------------------
+
+constexpr char filler_name[] = "A:\\FILL.BIN";
+constexpr char disk_report_name[] = "A:\\GOR.REP";
+
+// Fills drive A: with a file of its own; true when the disk took no more
+// (a short write).
+bool fill_disk() {
+    const int handle = dos_create(filler_name);
+    if (handle < 0) return false;
+    for (char& byte : file_bytes) byte = 'f';
+    bool full = false;
+    for (int chunk = 0; chunk < 1000 && !full; ++chunk)
+        full = !dos_write(static_cast<std::uint16_t>(handle), file_bytes, sizeof file_bytes);
+    return dos_close(static_cast<std::uint16_t>(handle)) && full;
+}
+
+bool make_room() {
+    return dos_delete(filler_name);
+}
+
+// The report of a planet by its place in the form: the main one, the first
+// name's, the birth-time one's.
+enum class Of { main, first_name, birth };
+
+void report_of(Of planet) {
+    FormState& form = form_state;
+    if (planet == Of::main) file_report(form.header_printed, planet_index(form.main_planet), main_heading);
+    if (planet == Of::first_name)
+        file_report(form.header_printed, planet_index(form.first_name_planet), form.first_name);
+    if (planet == Of::birth) file_report(form.header_printed, planet_index(form.birth_planet), birth_heading);
+}
+
+// The report file on a floppy disk that fills up twice. A report that the
+// disk has no room for waits in the stream, the file holding whole reports
+// only; a report that the stream's buffer cannot keep as well is dropped
+// whole; once there is room the reports that waited reach the file whole, in
+// order, ahead of the next. The first time the disk is full from the start,
+// so the report that carries the header waits; the second time the file's
+// last cluster has room for part of the next report, but not for all of it.
+void check_full_disk() {
+    set_report_form();
+    Stream*& file = form_state.report_file;
+    file = stream_create(disk_report_name);
+    check("disk.create", file != nullptr);
+    if (file == nullptr) return;
+    check("disk.full", fill_disk());
+
+    report_of(Of::main);
+    check("disk.header.report.warned", report_warning_shown());
+    check_equal("disk.header.report.waits", 2, form_state.header_printed);
+    check_equal("disk.header.report.not.in.file", 0, file_length(disk_report_name));
+
+    check("disk.room", make_room());
+    report_of(Of::main);
+    check("disk.room.no.warning", !report_warning_shown());
+    check_equal("disk.room.header.reached", 1, form_state.header_printed);
+    const long two_reports = file_length(disk_report_name);
+
+    check("disk.full.again", fill_disk());
+    report_of(Of::birth);  // longer than the room left in the file's last cluster
+    check("disk.cut.off.warned", report_warning_shown());
+    check_equal("disk.cut.off.not.in.file", two_reports, file_length(disk_report_name));
+    report_of(Of::main);
+    check("disk.second.waiting.warned", report_warning_shown());
+    report_of(Of::birth);
+    check("disk.third.waiting.warned", report_warning_shown());
+    // The buffer holds three reports: the fourth cannot be kept.
+    std::int16_t header = form_state.header_printed;
+    write_report(file, header, planet_index(form_state.main_planet), main_heading);
+    check_equal("disk.dropped.print", -1, stream_print(file, "more\n"));
+    check_equal("disk.dropped.flush", -1, stream_flush(file));
+    check_equal("disk.waiting.not.in.file", two_reports, file_length(disk_report_name));
+    check("disk.middle.copied", copy_file(disk_report_name, "DISKMID.REP"));
+
+    check("disk.room.again", make_room());
+    report_of(Of::first_name);
+    check("disk.room.again.no.warning", !report_warning_shown());
+    check_equal("disk.room.again.header.reached", 1, form_state.header_printed);
+    check_equal("disk.close.after.drop", -1, stream_close(file));
+    file = nullptr;
+    check("disk.end.copied", copy_file(disk_report_name, "DISKEND.REP"));
+
+    // What the file must hold: the same reports but the dropped one.
+    set_report_form();
+    file = stream_create("DISKREF.REP");
+    constexpr Of kept[] = {Of::main, Of::main, Of::birth, Of::main, Of::birth, Of::first_name};
+    for (const Of planet : kept) report_of(planet);
+    check("disk.reference.no.warning", !report_warning_shown());
+    check_equal("disk.reference.close", 0, stream_close(file));
+    file = nullptr;
 }
 
 // ---- Far memory ---------------------------------------------------------------
@@ -664,7 +810,12 @@ void check_printer() {
 }  // namespace
 
 extern "C" int dos_main() {
+    // The log takes the second stream slot: the first, with the report
+    // file's buffer, is left for the streams under test.
+    Stream* first_slot = stream_create("SLOT.TMP");
     log_stream = stream_create("LOG.TXT");
+    stream_close(first_slot);
+    dos_delete("SLOT.TMP");
     if (log_stream == nullptr) return 255;
     dump_letters();
     dump_reduction();
@@ -672,6 +823,7 @@ extern "C" int dos_main() {
     check_stream_print();
     check_backup();
     write_report_file();
+    check_full_disk();
     check_word_wrap();
     check_vid();
     check_frames();

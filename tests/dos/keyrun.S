@@ -2,6 +2,7 @@
    what the program showed each time it read a key.
 
      KEYRUN PROGRAM.EXE 2D78 011B ...
+     KEYRUN /F N PROGRAM.EXE 2D78 011B ...
 
    Each hex word after the program's name is one key as the BIOS keeps it
    (scan code high, character low); the keys go into the BIOS keyboard
@@ -15,7 +16,12 @@
    again each time, so that it shows the screen at the latest key read. One
    more snapshot is taken when the program has ended.
 
-   KEYRUN.OUT gets a 16-byte header, then the snapshots:
+   With /F N (N in hex), the current drive is filled before the program
+   starts: FILL.BIN takes 512-byte writes until DOS takes less. At the Nth
+   call of function 07h (counted from 1) FILL.BIN is deleted before the
+   read goes on, so that the disk has room again from there.
+
+   C:\KEYRUN.OUT gets a 16-byte header, then the snapshots:
      0  "KR"
      2  0 when the program ran, else the EXEC error code
      4  the exit code and termination type (interrupt 21h function 4Dh)
@@ -38,9 +44,17 @@ _start:
     int $0x21
     mov $0xFFFE, %sp
 
-    /* The program's name: the first word of the command tail. */
+    /* /F N, then the program's name. */
     mov $0x81, %si
     call skip_spaces
+    cmpb $'/', (%si)
+    jne program_named
+    add $2, %si
+    call skip_spaces
+    call read_hex
+    mov %ax, delete_at
+    call skip_spaces
+program_named:
     mov $program_name, %di
 copy_name:
     lodsb
@@ -65,6 +79,28 @@ next_key:
     incw keys_taken
     jmp next_key
 keys_done:
+
+    /* /F: fill the current drive. */
+    cmpw $0, delete_at
+    je filled
+    mov $filler_name, %dx
+    xor %cx, %cx
+    mov $0x3C, %ah
+    int $0x21
+    jc filled
+    mov %ax, %bx
+fill_more:
+    mov $snapshots, %dx
+    mov $512, %cx
+    mov $0x40, %ah
+    int $0x21
+    jc fill_done
+    cmp $512, %ax
+    je fill_more
+fill_done:
+    mov $0x3E, %ah
+    int $0x21
+filled:
 
     /* Hook interrupt 21h. */
     mov $0x3521, %ax
@@ -195,13 +231,38 @@ hex_end:
     cmp $1, %cx                         /* carry when no digit was read */
     ret
 
-/* The interrupt 21h hook: a snapshot before each function 07h. */
+/* The interrupt 21h hook: a snapshot before each function 07h, and at
+   the read of /F the filler deleted. */
 dos_hook:
     cmp $0x07, %ah
     jne chain
+    incw %cs:reads
+    push %ax
+    mov %cs:reads, %ax
+    cmp %cs:delete_at, %ax
+    pop %ax
+    jne no_delete
+    call delete_filler
+no_delete:
     call take_snapshot
 chain:
     ljmp *%cs:old_21
+
+/* Function 41h on FILL.BIN through DOS's own handler; registers kept. */
+delete_filler:
+    push %ax
+    push %dx
+    push %ds
+    push %cs
+    pop %ds
+    mov $filler_name, %dx
+    mov $0x41, %ah
+    pushf
+    lcall *%cs:old_21
+    pop %ds
+    pop %dx
+    pop %ax
+    ret
 
 /* Copies the screen and the cursor words into the next free slot; every
    register is kept. */
@@ -262,6 +323,9 @@ saved_sp:       .word 0
 slot_limit:     .word snapshot_slots
 snapshot_count: .word 0
 keys_taken:     .word 0
+reads:          .word 0
+delete_at:      .word 0                 /* the read that deletes FILL.BIN; 0, none */
+filler_name:    .asciz "FILL.BIN"
 exit_code:      .word 0
 exec_error:     .word 0
 exec_block:     .word 0
@@ -269,7 +333,7 @@ exec_tail:      .word empty_tail, 0
 exec_fcb1:      .word 0x5C, 0
 exec_fcb2:      .word 0x6C, 0
 empty_tail:     .byte 0, 0x0D
-output_name:    .asciz "KEYRUN.OUT"
+output_name:    .asciz "C:\\KEYRUN.OUT"
 header:         .ascii "KR"
 header_exec:    .word 0
 header_exit:    .word 0
