@@ -87,7 +87,7 @@ struct Terminal {
     bool mouse_cell_known = false;
     int mouse_column = 0;
     int mouse_row = 0;
-    bool queued_input = false;  // the latest read produced an event for the PC
+    bool queued_input = false;   // the latest read produced an event for the PC
     bool queued_escape = false;  // and one of them was Esc
     // The locale's character set is a single-byte one (KOI8-R, say) rather
     // than UTF-8; upper_half holds the character of each of its bytes 80h-FFh.
