@@ -114,7 +114,7 @@ TEST(FaultTest, ATerminalThatGoesAwayInTheFormEndsTheRunAtOnce) {
     ScratchDirectory directory;
     PtyProcess gor(directory.path(), 80, 25);
     ASSERT_TRUE(gor.read_until("Нажмите", std::chrono::seconds(5)));
-    gor.write("\r");
+    gor.type("<Enter>");
     ASSERT_TRUE(gor.read_until("Главная", std::chrono::seconds(5)));
     gor.write("Иван");
     gor.read_for(std::chrono::milliseconds(100));

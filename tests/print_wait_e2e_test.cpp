@@ -22,24 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// xterm-256color's keys, as the terminal sends them.
-const std::string enter = "\r";
-const std::string esc = "\x1b";
-const std::string up = "\x1b[A";
-const std::string right = "\x1b[C";
-const std::string left = "\x1b[D";
-const std::string f9 = "\x1b[20~";
-const std::string f10 = "\x1b[21~";
-
 const std::string printer_prompt = "Пpовеpьте готовность пpинтеpа";
 const std::string not_printed_line = "gor: the last report was not printed: it was given up with Esc";
-
-std::string status_text(int status) {
-    if (status == -1) return "still running";
-    if (WIFSIGNALED(status)) return std::string("ended by ") + strsignal(WTERMSIG(status));
-    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    return "wait status " + std::to_string(status);
-}
 
 // gor with a stand-in lp, alone on PATH with the tools it uses, which writes
 // its process id to lp.pid and then does what script says.
@@ -65,15 +49,15 @@ public:
     pid_t start_printing() {
         PtyProcess& gor = *gor_;
         EXPECT_TRUE(gor.read_until("Нажмите", 5s)) << gor.output();
-        gor.write(enter);
+        gor.type("<Enter>");
         EXPECT_TRUE(gor.read_until("Главная", 5s)) << gor.output();
-        gor.write("Иван" + enter + up + right);
+        gor.type("Иван<Enter><Up><Right>");
         EXPECT_TRUE(gor.read_until("У Р А Н", 5s)) << gor.output();
-        gor.write(f10);
+        gor.type("<F10>");
         gor.read_until_quiet(150ms, 5s);
-        gor.write(f9);
+        gor.type("<F9>");
         EXPECT_TRUE(gor.read_until(printer_prompt, 5s)) << gor.output();
-        gor.write(enter);
+        gor.type("<Enter>");
         for (int round = 0; round < 500; ++round) {
             pid_t spooler = 0;
             std::ifstream(pid_file()) >> spooler;
@@ -132,10 +116,10 @@ TEST(PrintWait, EscDuringAnLpThatNeverEndsEndsTheRunAtOnce) {
     ASSERT_GT(spooler, 0);
     PtyProcess& gor = run.gor();
     gor.clear_output();
-    gor.write(esc);
+    gor.type("<Esc>");
     const int status = gor.wait(3s);  // lp's own time limit is 10 s
     ASSERT_NE(status, -1) << "gor still waits for lp three seconds after the Esc";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status_text(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
     EXPECT_TRUE(gone_within(spooler, 1s)) << "lp outlived gor";
     EXPECT_TRUE(gor.modes_restored());
     EXPECT_NE(gor.output().find(not_printed_line + "\r\n"), std::string::npos) << gor.output();
@@ -151,9 +135,9 @@ TEST(PrintWait, KeysTypedDuringASlowLpArriveAfterThePrint) {
     const pid_t spooler = run.start_printing();
     ASSERT_GT(spooler, 0);
     PtyProcess& gor = run.gor();
-    gor.write(esc);  // the start of Left, its rest within the escape delay
+    gor.write("\x1b");  // the start of Left (ESC [ D), its rest within the escape delay
     std::this_thread::sleep_for(5ms);
-    gor.write(left.substr(1));
+    gor.write("[D");
     gor.read_for(100ms);
     gor.write("ов");
     ASSERT_TRUE(gone_within(spooler, 5s)) << "lp still runs";
@@ -176,9 +160,9 @@ TEST(PrintWait, KeysTypedDuringASlowLpArriveAfterThePrint) {
         pc_set_printer(nullptr);
     }
     EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), expected));
-    gor.write(esc);
+    gor.type("<Esc>");
     const int status = gor.wait(3s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status_text(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
     EXPECT_EQ(gor.output().find("gor:"), std::string::npos) << "the print was taken";
 }
 
@@ -200,7 +184,7 @@ TEST(PrintWait, ACrashLeavesNoLpBehind) {
         ASSERT_GT(spooler, 0);
         ASSERT_EQ(kill(run.gor().pid(), signal_number), 0);
         const int status = run.gor().wait(2s);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status_text(status);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << wait_status_text(status);
         EXPECT_TRUE(gone_within(spooler, 1s)) << "lp outlived gor";
         EXPECT_TRUE(run.gor().modes_restored());
     }
@@ -227,7 +211,7 @@ TEST(PrintWait, AWayOutTheWatchdogTakesOverLeavesNoLpBehind) {
     std::this_thread::sleep_for(1s);
     ASSERT_EQ(kill(gor, SIGCONT), 0);
     const int status = run.gor().wait(2s);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status_text(status);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << wait_status_text(status);
     EXPECT_TRUE(gone_within(spooler, 1s)) << "lp outlived gor";
     EXPECT_TRUE(run.gor().modes_restored());
 }

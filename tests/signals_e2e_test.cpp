@@ -54,17 +54,10 @@ std::vector<std::string> form_with_name(const std::string& name) {
 // Starts gor, leaves the title and types the name.
 void reach_form(PtyProcess& gor, const std::string& name) {
     ASSERT_TRUE(gor.read_until(title_marker, 5s)) << gor.output();
-    gor.write("\r");
+    gor.type("<Enter>");
     ASSERT_TRUE(gor.read_until(form_marker, 5s)) << gor.output();
     gor.write(name);
     gor.read_until_quiet(150ms, 5s);
-}
-
-std::string status_text(int status) {
-    if (status == -1) return "still running";
-    if (WIFSIGNALED(status)) return std::string("ended by ") + strsignal(WTERMSIG(status));
-    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
-    return "wait status " + std::to_string(status);
 }
 
 // Full redraws, one after the other, that a terminal not reading cannot take:
@@ -101,7 +94,7 @@ TEST(SignalsEndTheRun, EachEndsItByItselfWithTheTerminalGivenBack) {
         gor.clear_output();
         ASSERT_EQ(kill(gor.pid(), signal_number), 0);
         const int status = gor.wait(2s);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status_text(status);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << wait_status_text(status);
         EXPECT_TRUE(gor.modes_restored()) << "the terminal left in gor's modes";
         for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
             EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent at the end: " << sequence.substr(1);
@@ -119,7 +112,7 @@ TEST(SignalsEndTheRun, ATerminalThatStoppedReadingHoldsNoSignalOff) {
         ASSERT_EQ(kill(gor.pid(), signal_number), 0);
         const int status = gor.wait(1s, false);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-            << status_text(status) << " a second after the signal, its terminal not reading";
+            << wait_status_text(status) << " a second after the signal, its terminal not reading";
         EXPECT_TRUE(gor.modes_restored()) << "the terminal's modes are given back without waiting for it";
     }
 }
@@ -137,7 +130,7 @@ TEST(SignalsEndTheRun, AStormOfResizesLosesNoSignal) {
     ASSERT_EQ(kill(gor.pid(), SIGTERM), 0);
     const int status = gor.wait(2s);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-        << status_text(status) << " after " << sent << " SIGWINCH and a SIGTERM";
+        << wait_status_text(status) << " after " << sent << " SIGWINCH and a SIGTERM";
     EXPECT_TRUE(gor.modes_restored());
 }
 
@@ -221,9 +214,9 @@ TEST(Stops, AStopGivesTheTerminalBackAndAContinueDrawsItAllAgain) {
     EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
         << "the whole screen drawn again";
 
-    gor.write("\x1b");
+    gor.type("<Esc>");
     const int status = gor.wait(3s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status_text(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
     EXPECT_TRUE(gor.modes_restored());
 }
 
@@ -280,11 +273,11 @@ TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {
         ASSERT_TRUE(wait_for_state(gor, false));
         gor.read_until_quiet(300ms, 10s);
         const int status = gor.wait(0ms);
-        ASSERT_EQ(status, -1) << status_text(status);
+        ASSERT_EQ(status, -1) << wait_status_text(status);
         EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name(letters)));
-        gor.write("\x1b");
+        gor.type("<Esc>");
         const int end_status = gor.wait(3s);
-        EXPECT_TRUE(WIFEXITED(end_status) && WEXITSTATUS(end_status) == 0) << status_text(end_status);
+        EXPECT_TRUE(WIFEXITED(end_status) && WEXITSTATUS(end_status) == 0) << wait_status_text(end_status);
         EXPECT_TRUE(gor.modes_restored());
     }
 }
@@ -297,20 +290,20 @@ TEST(FileSizeLimit, IsAFailedWriteWithItsWarningAndExitStatus) {
     options.file_size_limit = 4096;  // ulimit -f 4: one report fits, two do not
     PtyProcess gor(directory.path(), 80, 25, options);
     reach_form(gor, "Иван");
-    gor.write("\x1b[C");  // Right: into the planet's text
+    gor.type("<Right>");  // into the planet's text
     ASSERT_TRUE(gor.read_until("F10", 5s));
-    gor.write("\x1b[21~");
+    gor.type("<F10>");
     gor.read_until_quiet(200ms, 5s);
-    gor.write("\x1b[21~");
+    gor.type("<F10>");
     gor.read_until_quiet(300ms, 5s);
-    ASSERT_EQ(gor.wait(0ms), -1) << status_text(gor.wait(0ms));
+    ASSERT_EQ(gor.wait(0ms), -1) << wait_status_text(gor.wait(0ms));
     const std::vector<std::string> screen = screen_after(gor.output(), 80, 25);
     EXPECT_NE(screen.at(24).find("Файл gor.rep не удалось записать !"), std::string::npos) << screen.at(24);
-    gor.write("\x1b[B");
+    gor.type("<Down>");
     gor.read_until_quiet(200ms, 5s);
-    gor.write("\x1b");
+    gor.type("<Esc>");
     const int status = gor.wait(3s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status_text(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << wait_status_text(status);
     EXPECT_TRUE(gor.modes_restored());
 }
 

@@ -2,6 +2,7 @@
 // terminal and everything gor wrote to it, kept until the test clears it.
 #include "tests/support/pty.h"
 
+#include "tests/support/keys.h"
 #include "tests/support/shell.h"
 
 #include <cerrno>
@@ -77,7 +78,49 @@ bool same_modes(const struct termios& a, const struct termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+// xterm's sequence of a named key of the notation, or "" when it has none.
+std::string xterm_sequence(const KeyStep& step) {
+    if (step.kind != KeyStep::Kind::key || (step.ctrl && !step.ctrl_form)) return "";
+    if (step.ctrl_form && step.name.size() == 1) return std::string(1, static_cast<char>(step.code));
+    // clang-format off
+    // name, the sequence alone, its final byte or number with a modifier
+    struct Sequence {
+        const char* name;
+        const char* plain;
+        const char* with_ctrl;
+    };
+    static const Sequence sequences[] = {
+        {"Enter", "\r",        nullptr},       {"Esc", "\x1b",       nullptr},
+        {"Tab",   "\t",        nullptr},       {"BS",  "\x7f",       nullptr},
+        {"Up",    "\x1b[A",    "\x1b[1;5A"},   {"Down", "\x1b[B",    "\x1b[1;5B"},
+        {"Right", "\x1b[C",    "\x1b[1;5C"},   {"Left", "\x1b[D",    "\x1b[1;5D"},
+        {"Home",  "\x1b[H",    "\x1b[1;5H"},   {"End",  "\x1b[F",    "\x1b[1;5F"},
+        {"Ins",   "\x1b[2~",   "\x1b[2;5~"},   {"Del",  "\x1b[3~",   "\x1b[3;5~"},
+        {"PgUp",  "\x1b[5~",   "\x1b[5;5~"},   {"PgDn", "\x1b[6~",   "\x1b[6;5~"},
+        {"F1",    "\x1bOP",    "\x1b[1;5P"},   {"F2",   "\x1bOQ",    "\x1b[1;5Q"},
+        {"F3",    "\x1bOR",    "\x1b[1;5R"},   {"F4",   "\x1bOS",    "\x1b[1;5S"},
+        {"F5",    "\x1b[15~",  "\x1b[15;5~"},  {"F6",   "\x1b[17~",  "\x1b[17;5~"},
+        {"F7",    "\x1b[18~",  "\x1b[18;5~"},  {"F8",   "\x1b[19~",  "\x1b[19;5~"},
+        {"F9",    "\x1b[20~",  "\x1b[20;5~"},  {"F10",  "\x1b[21~",  "\x1b[21;5~"},
+        {"F11",   "\x1b[23~",  "\x1b[23;5~"},  {"F12",  "\x1b[24~",  "\x1b[24;5~"},
+    };
+    // clang-format on
+    for (const Sequence& sequence : sequences) {
+        if (step.name != sequence.name) continue;
+        const char* bytes = step.ctrl_form ? sequence.with_ctrl : sequence.plain;
+        return bytes != nullptr ? bytes : "";
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string wait_status_text(int status) {
+    if (status == -1) return "still running";
+    if (WIFSIGNALED(status)) return std::string("ended by ") + strsignal(WTERMSIG(status));
+    if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
+    return "wait status " + std::to_string(status);
+}
 
 PtyProcess::PtyProcess(const std::filesystem::path& directory, int columns, int rows,
                        const std::vector<std::string>& environment) {
@@ -154,6 +197,19 @@ bool PtyProcess::read_until(const std::string& text, std::chrono::milliseconds t
         read_for(std::min(left, std::chrono::milliseconds(20)));
     }
     return true;
+}
+
+void PtyProcess::type(const std::string& keys) {
+    for (const KeyStep& step : key_steps(keys)) {
+        if (step.kind == KeyStep::Kind::text) {
+            write(step.text);
+            continue;
+        }
+        const std::string sequence = xterm_sequence(step);
+        if (sequence.empty())
+            throw std::invalid_argument("keys \"" + keys + "\": no xterm key for <" + step.name + ">");
+        write(sequence);
+    }
 }
 
 std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_some(std::chrono::milliseconds timeout) {

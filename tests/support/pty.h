@@ -49,6 +49,11 @@ public:
     // When the start began: before the terminal was opened and the process forked.
     std::chrono::steady_clock::time_point started() const { return started_; }
     void write(const std::string& bytes);
+    // Types keys written in the tests' one notation ("Иван<Enter><Right>",
+    // tests/support/keys.h) as xterm sends them (the default TERM): text as
+    // UTF-8, each named key as its sequence; a step xterm has no sequence for
+    // (a mouse event, <^Name>) throws std::invalid_argument.
+    void type(const std::string& keys);
     // Waits up to timeout for bytes and reads what has come (into output());
     // when they came, or nothing when none came or the terminal closed.
     std::optional<std::chrono::steady_clock::time_point> read_some(std::chrono::milliseconds timeout);
@@ -93,6 +98,10 @@ private:
 // The rows of a screen's text (one per line, at most 25 unless told), each
 // without its trailing blanks.
 std::vector<std::string> screen_rows(const std::string& text, std::size_t most = 25);
+
+// A wait status as words: "exited with 0", "ended by Terminated", "still
+// running" for -1 (a wait that timed out).
+std::string wait_status_text(int status);
 
 // What a terminal shows after these bytes: they are played into a tmux pane
 // of the given size and the pane's text is read back, one string per row
