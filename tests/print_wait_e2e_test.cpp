@@ -94,17 +94,6 @@ bool gone_within(pid_t process, std::chrono::milliseconds limit) {
     return true;
 }
 
-// The terminal's screen against the emulated PC's, shown whole when they differ.
-::testing::AssertionResult same_screen(const std::vector<std::string>& shown,
-                                       const std::vector<std::string>& expected) {
-    if (shown == expected) return ::testing::AssertionSuccess();
-    std::string text = "the terminal shows:\n";
-    for (const std::string& row : shown) text += row + "\n";
-    text += "the emulated PC shows:\n";
-    for (const std::string& row : expected) text += row + "\n";
-    return ::testing::AssertionFailure() << text;
-}
-
 // ---- Esc and the keys typed while lp is waited for -------------------------
 
 // An lp that never takes the job: Esc ends the print at once and, as on Esc,

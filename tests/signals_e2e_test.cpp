@@ -40,17 +40,6 @@ std::vector<std::string> form_with_name(const std::string& name) {
     return screen_rows(screen_text());
 }
 
-// The terminal's screen against the emulated PC's, shown whole when they differ.
-::testing::AssertionResult same_screen(const std::vector<std::string>& shown,
-                                       const std::vector<std::string>& expected) {
-    if (shown == expected) return ::testing::AssertionSuccess();
-    std::string text = "the terminal shows:\n";
-    for (const std::string& row : shown) text += row + "\n";
-    text += "the emulated PC shows:\n";
-    for (const std::string& row : expected) text += row + "\n";
-    return ::testing::AssertionFailure() << text;
-}
-
 // Starts gor, leaves the title and types the name.
 void reach_form(PtyProcess& gor, const std::string& name) {
     ASSERT_TRUE(gor.read_until(title_marker, 5s)) << gor.output();

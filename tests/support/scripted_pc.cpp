@@ -172,6 +172,16 @@ std::string screen_text(int page) {
     return text;
 }
 
+::testing::AssertionResult same_screen(const std::vector<std::string>& shown,
+                                       const std::vector<std::string>& expected) {
+    if (shown == expected) return ::testing::AssertionSuccess();
+    std::string text = "the terminal shows:\n";
+    for (const std::string& row : shown) text += row + "\n";
+    text += "the emulated PC shows:\n";
+    for (const std::string& row : expected) text += row + "\n";
+    return ::testing::AssertionFailure() << text;
+}
+
 std::string screen_golden_form(int page) {
     std::map<std::uint8_t, char> letters;
     std::string attributes;

@@ -65,6 +65,10 @@ std::string cell_bytes(int row, int first, int count, int page = 0);
 std::string cell_text(int row, int first, int count, int page = 0);
 std::string screen_row_text(int row, int page = 0);
 std::string screen_text(int page = 0);
+
+// A terminal's screen (rows of text, as screen_after or screen_rows give
+// them) against the emulated PC's, both shown whole when they differ.
+::testing::AssertionResult same_screen(const std::vector<std::string>& shown, const std::vector<std::string>& expected);
 // The status line (row 24, columns 8 to 73): its code page 866 bytes, and
 // whether every cell of it has an attribute.
 std::string status_bytes();
