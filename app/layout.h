@@ -11,18 +11,18 @@
 
 // ---- Colour attributes -----------------------------------------------------
 // clang-format off
-inline constexpr std::int16_t ground_attribute      = 47;  // bright white on green: the title screen, the form, its frames
+inline constexpr std::int16_t ground_attribute      = 47;  // bright white on green: the title screen and the form
 inline constexpr std::int16_t title_bar_attribute   = 78;  // yellow on red: the form's title bar
 inline constexpr std::int16_t banner_attribute      = 78;  // yellow on red: the title screen's banner
 inline constexpr std::int16_t letter_hint_attribute = 79;  // bright white on red: the hint that ё is typed as "/"
-inline constexpr std::int16_t field_attribute       = 31;  // bright white on blue: a name or date field, date digits in editing
+inline constexpr std::int16_t field_attribute       = 31;  // bright white on blue: name and date fields, digits in editing
 inline constexpr std::int16_t text_window_attribute = 14;  // yellow on black: the characteristics text
-inline constexpr std::int16_t highlight_attribute   = 94;  // yellow on magenta: the focused element, date digits once edited
+inline constexpr std::int16_t highlight_attribute   = 94;  // yellow on magenta: the focus, date digits once edited
 inline constexpr std::int16_t edit_cursor_attribute = 95;  // bright white on magenta: the date cell being typed
 inline constexpr std::int16_t status_hint_attribute = 40;  // dark grey on green: the status line's hint
 inline constexpr std::int16_t warning_attribute     = 78;  // yellow on red: a warning on the status line
 inline constexpr std::int16_t planet_box_attribute  = 32;  // black on green: a name-planet box or the birth box at rest
-inline constexpr std::int16_t erased_cell_attribute = 7 ;  // light grey on black: a name cell erased with Backspace
+inline constexpr std::int16_t erased_cell_attribute = 7;   // light grey on black: a name cell erased with Backspace
 // clang-format on
 
 // ---- The name fields -------------------------------------------------------
