@@ -23,36 +23,6 @@ namespace {
 
 const std::string title_marker = "Нажмите любую клавишу";
 
-// Compares the terminal's top-left 80x25 cells with a golden screen, in the
-// colours of a 256-colour terminal.
-::testing::AssertionResult shows_golden(const TerminalScreen& screen, const GoldenScreen& golden) {
-    if (screen.size() < 25) return ::testing::AssertionFailure() << "only " << screen.size() << " rows";
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            // Where the terminal erases in the current colour (bce, st's entry),
-            // tmux's capture leaves erased cells at a row's end out: blanks only.
-            if (static_cast<std::size_t>(column) >= screen[row].size()) {
-                if (golden.characters[row][column] != " ")
-                    return ::testing::AssertionFailure() << "row " << row << " ends at " << column;
-                continue;
-            }
-            const TerminalCell& cell = screen[row][column];
-            const int attribute = golden.attributes[row][column];
-            const int foreground = cga_to_xterm256(attribute & 15);
-            const int background = cga_to_xterm256((attribute >> 4) & 7);
-            // A blank erased rather than written shows no foreground: only its background counts.
-            const bool blank = cell.text == " ";
-            if (cell.text != golden.characters[row][column] || (!blank && cell.foreground != foreground) ||
-                cell.background != background)
-                return ::testing::AssertionFailure()
-                       << "cell " << row << "," << column << ": \"" << cell.text << "\" " << cell.foreground << " on "
-                       << cell.background << ", expected \"" << golden.characters[row][column] << "\" " << foreground
-                       << " on " << background;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 void expect_terminal_restored(TmuxTerminal& terminal) {
     EXPECT_TRUE(terminal.terminal_modes_restored()) << "stty settings differ after the run";
     EXPECT_EQ(terminal.display("#{alternate_on}"), "0") << "still on the alternate screen";
@@ -83,7 +53,7 @@ TEST_P(TerminalTest, TitleScreenShowsItsCharactersAndColours) {
         TmuxTerminal terminal(columns, rows, environment());
         ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
         const TerminalScreen screen = terminal.capture_screen();
-        EXPECT_TRUE(shows_golden(screen, golden)) << columns << "x" << rows;
+        EXPECT_TRUE(terminal_shows_golden(screen, golden)) << columns << "x" << rows;
         // Outside the 80x25 cells the terminal keeps its default colours.
         for (std::size_t row = 0; row < screen.size(); ++row)
             for (std::size_t column = row < 25 ? 80 : 0; column < screen[row].size(); ++column)
@@ -139,7 +109,7 @@ TEST_P(TerminalTest, ATerminalTooSmallShowsAMessageUntilItIsLargeEnough) {
     EXPECT_EQ(terminal.capture_text().find(title_marker), std::string::npos);
     terminal.resize(80, 25);
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
-    EXPECT_TRUE(shows_golden(terminal.capture_screen(), read_golden("title.screen")));
+    EXPECT_TRUE(terminal_shows_golden(terminal.capture_screen(), read_golden("title.screen")));
 }
 
 TEST_P(TerminalTest, WaitingForAKeyCostsNoCpu) {

@@ -63,24 +63,6 @@ struct TerminalKind {
     const char* fault;
 };
 
-// The cell a terminal of that kind must show for a PC attribute.
-TerminalCell expected_cell(int attribute, int colours) {
-    TerminalCell cell;
-    const int foreground = attribute & 15, background = (attribute >> 4) & 7;
-    if (colours >= 256) {
-        cell.foreground = cga_to_xterm256(foreground);
-        cell.background = cga_to_xterm256(background);
-    } else if (colours >= 16) {
-        cell.foreground = cga_to_ansi(foreground) + ((foreground & 8) ? 8 : 0);
-        cell.background = cga_to_ansi(background);
-    } else {
-        cell.foreground = cga_to_ansi(foreground);
-        cell.background = cga_to_ansi(background);
-        cell.bold = (foreground & 8) != 0;
-    }
-    return cell;
-}
-
 void PrintTo(const TerminalKind& kind, std::ostream* out) {
     *out << kind.term;
 }
@@ -93,33 +75,8 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
     const GoldenScreen golden = read_golden("title.screen");
     TmuxTerminal terminal(80, 25, {std::string("TERM=") + kind.term});
     ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
-    const TerminalScreen screen = terminal.capture_screen();
-    ASSERT_GE(screen.size(), 25u);
-    int wrong = 0;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            if (static_cast<std::size_t>(column) >= screen[row].size()) {
-                // Where the terminal erases to the end of the line in the
-                // current colour (bce), tmux's capture leaves the cells out:
-                // they can only be blanks.
-                EXPECT_EQ(golden.characters[row][column], " ") << kind.term << ": row " << row << " ends at " << column;
-                continue;
-            }
-            const TerminalCell& cell = screen[row][column];
-            const TerminalCell wanted = expected_cell(golden.attributes[row][column], kind.colours);
-            const bool blank = cell.text == " ";
-            // A blank shows no foreground: only its background counts.
-            if (cell.text != golden.characters[row][column] || cell.background != wanted.background ||
-                (!blank && (cell.foreground != wanted.foreground || cell.bold != wanted.bold))) {
-                if (++wrong <= 3)
-                    ADD_FAILURE() << kind.term << " (" << kind.fault << "), cell " << row << "," << column << ": \""
-                                  << cell.text << "\" " << cell.foreground << (cell.bold ? " bold" : "") << " on "
-                                  << cell.background << ", expected \"" << golden.characters[row][column] << "\" "
-                                  << wanted.foreground << (wanted.bold ? " bold" : "") << " on " << wanted.background;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "cells shown wrongly";
+    EXPECT_TRUE(terminal_shows_golden(terminal.capture_screen(), golden, kind.colours))
+        << kind.term << " (" << kind.fault << ")";
     // The keys of that terminfo entry reach the program too.
     terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));

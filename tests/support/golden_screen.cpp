@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/terminal/palette.h"
+
 namespace {
 
 std::string golden_path(const std::string& name) {
@@ -58,4 +60,46 @@ GoldenScreen read_golden(const std::string& name) {
         golden.attributes.push_back(attributes);
     }
     return golden;
+}
+
+TerminalCell golden_terminal_cell(int attribute, int colours) {
+    TerminalCell cell;
+    const int foreground = attribute & 15, background = (attribute >> 4) & 7;
+    if (colours >= 256) {
+        cell.foreground = cga_to_xterm256(foreground);
+        cell.background = cga_to_xterm256(background);
+    } else if (colours >= 16) {
+        cell.foreground = cga_to_ansi(foreground) + ((foreground & 8) ? 8 : 0);
+        cell.background = cga_to_ansi(background);
+    } else {
+        cell.foreground = cga_to_ansi(foreground);
+        cell.background = cga_to_ansi(background);
+        cell.bold = (foreground & 8) != 0;
+    }
+    return cell;
+}
+
+::testing::AssertionResult terminal_shows_golden(const TerminalScreen& screen, const GoldenScreen& golden,
+                                                 int colours) {
+    if (screen.size() < 25) return ::testing::AssertionFailure() << "only " << screen.size() << " rows";
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            if (static_cast<std::size_t>(column) >= screen[row].size()) {
+                if (golden.characters[row][column] != " ")
+                    return ::testing::AssertionFailure() << "row " << row << " ends at " << column;
+                continue;
+            }
+            const TerminalCell& cell = screen[row][column];
+            const TerminalCell wanted = golden_terminal_cell(golden.attributes[row][column], colours);
+            const bool blank = cell.text == " ";
+            if (cell.text != golden.characters[row][column] || cell.background != wanted.background ||
+                (!blank && (cell.foreground != wanted.foreground || cell.bold != wanted.bold)))
+                return ::testing::AssertionFailure()
+                       << "cell " << row << "," << column << ": \"" << cell.text << "\" " << cell.foreground
+                       << (cell.bold ? " bold" : "") << " on " << cell.background << ", expected \""
+                       << golden.characters[row][column] << "\" " << wanted.foreground << (wanted.bold ? " bold" : "")
+                       << " on " << wanted.background;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
