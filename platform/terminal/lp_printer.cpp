@@ -13,7 +13,7 @@
 // end names it, so that an Esc gives the job up; and a job has a time limit,
 // past which lp is taken not to work. An lp given up on is ended (SIGTERM,
 // then SIGKILL) and reaped, so that it never outlives gor; a way out by a
-// signal that does not pass through here kills it (lp_printer_kill).
+// signal that does not pass through here kills it (kill_running_spooler).
 #include "platform/terminal/lp_printer.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ struct Job {
     const char* failure = "";
 };
 Job job;
-// lp's process id for lp_printer_kill(), which a signal handler may call.
+// lp's process id for kill_running_spooler(), which a signal handler may call.
 volatile sig_atomic_t running_spooler = -1;
 
 // The terminal's input, watched while a job is waited for.
@@ -250,12 +250,19 @@ bool end_job() {
 
 const PcPrinter printer = {begin_job, write_job, end_job};
 
+// Ends an lp that still runs, at once; safe to call from a signal handler.
+// lp_printer() has every way out by a signal call it (signals_at_death).
+void kill_running_spooler() {
+    const pid_t spooler = running_spooler;
+    if (spooler > 0) ::kill(spooler, SIGKILL);
+}
+
 }  // namespace
 
 const PcPrinter* lp_printer() {
     // lp must stay a child to wait for, whatever gor was started with.
     signal(SIGCHLD, SIG_DFL);
-    signals_at_death(lp_printer_kill);
+    signals_at_death(kill_running_spooler);
     return &printer;
 }
 
@@ -267,9 +274,4 @@ void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)()) {
 
 const char* lp_printer_failure() {
     return job.failure;
-}
-
-void lp_printer_kill() {
-    const pid_t spooler = running_spooler;
-    if (spooler > 0) ::kill(spooler, SIGKILL);
 }

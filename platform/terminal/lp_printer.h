@@ -12,10 +12,6 @@ const PcPrinter* lp_printer();
 // be run"); empty when the last job was printed.
 const char* lp_printer_failure();
 
-// Ends an lp that still runs, at once; safe to call from a signal handler.
-// lp_printer() has every way out by a signal call it (signals_at_death).
-void lp_printer_kill();
-
 // The terminal's input, watched while a job is waited for, so that keys
 // typed meanwhile reach the program and Esc gives the job up: input_fd()
 // names the descriptor to poll (negative: none now), read_input() reads what
