@@ -27,6 +27,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
+#include "platform/report_file.h"
 
 struct Stream {
     std::uint16_t handle = 0;
@@ -46,6 +47,10 @@ struct Stream {
     std::uint16_t buffered = 0;
     std::uint16_t capacity = 0;
     char* buffer = nullptr;
+
+    // The file's own part of the report buffer (platform/report_file.h).
+    bool write_file(std::uint32_t offset, const char* bytes, std::uint16_t count);
+    void cut_back();
 };
 
 namespace {
@@ -94,113 +99,31 @@ bool room_for(const Stream& stream, std::uint32_t length, std::uint32_t end) {
     return clusters_needed - clusters_held <= registers.bx;
 }
 
+}  // namespace
+
 // Writes count bytes at the file's offset; false when the disk has no room
 // for them or the file did not take them all.
-bool write_at(Stream& stream, std::uint32_t offset, const char* bytes, std::uint16_t count) {
+bool Stream::write_file(std::uint32_t offset, const char* bytes, std::uint16_t count) {
     if (count == 0) return true;
-    const long length = dos_seek(stream.handle, dos_seek_from_end, 0);
-    if (length < 0 || !room_for(stream, static_cast<std::uint32_t>(length), offset + count)) return false;
-    if (dos_seek(stream.handle, dos_seek_from_start, offset) < 0) return false;
-    return dos_write(stream.handle, bytes, count);
+    const long length = dos_seek(handle, dos_seek_from_end, 0);
+    if (length < 0 || !room_for(*this, static_cast<std::uint32_t>(length), offset + count)) return false;
+    if (dos_seek(handle, dos_seek_from_start, offset) < 0) return false;
+    return dos_write(handle, bytes, count);
 }
 
 // Cuts the file back to its whole reports, so that no report stands in it
 // cut off; where DOS does not cut it, the next write goes over the rest.
-void cut_back(Stream& stream) {
-    if (dos_seek(stream.handle, dos_seek_from_start, stream.committed) >= 0) dos_write(stream.handle, stream.buffer, 0);
+void Stream::cut_back() {
+    if (dos_seek(handle, dos_seek_from_start, committed) >= 0) dos_write(handle, buffer, 0);
 }
 
-void move_to_start(Stream& stream, std::uint16_t from) {
-    for (std::uint16_t i = from; i < stream.buffered; ++i) stream.buffer[i - from] = stream.buffer[i];
-    stream.buffered = static_cast<std::uint16_t>(stream.buffered - from);
-}
-
-// Drops the report being made: its bytes in the buffer and in the file.
-void drop_report(Stream& stream) {
-    stream.buffered = stream.report_start;
-    if (stream.spilled != 0) {
-        stream.spilled = 0;
-        cut_back(stream);
-    }
-    stream.lost = true;
-}
-
-// Writes the whole reports that wait in the buffer; the report being made
-// moves to the buffer's start.
-bool write_waiting_reports(Stream& stream) {
-    if (stream.report_start == 0) return true;
-    if (!write_at(stream, stream.committed, stream.buffer, stream.report_start)) {
-        cut_back(stream);
-        return false;
-    }
-    stream.committed += stream.report_start;
-    move_to_start(stream, stream.report_start);
-    stream.report_start = 0;
-    return true;
-}
-
-// Room for one more byte of the report being made: by writing the reports
-// that wait, or else, when the buffer holds this report alone, by writing
-// out what there is of it.
-bool make_room(Stream& stream) {
-    if (stream.report_start > 0) return write_waiting_reports(stream);
-    if (!write_at(stream, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
-        cut_back(stream);
-        return false;
-    }
-    stream.spilled += stream.buffered;
-    stream.buffered = 0;
-    return true;
-}
-
-void put_file_byte(Stream& stream, char byte) {
-    if (stream.refusing) return;
-    if (stream.buffered == stream.capacity && !make_room(stream)) {
-        stream.refusing = true;
-        drop_report(stream);
-        return;
-    }
-    stream.buffer[stream.buffered++] = byte;
-}
-
-// The report being made is complete: everything in the buffer goes to the
-// file. True when the file holds every report kept.
-bool end_report(Stream& stream) {
-    if (stream.refusing) {
-        stream.refusing = false;
-        write_waiting_reports(stream);
-        return false;
-    }
-    if (stream.buffered == 0 && stream.spilled == 0) return true;
-    if (stream.report_start == 0) {
-        // This report alone, perhaps partly out already.
-        if (write_at(stream, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
-            stream.committed += stream.spilled + stream.buffered;
-            stream.spilled = 0;
-            stream.buffered = 0;
-            return true;
-        }
-        cut_back(stream);
-        if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
-            drop_report(stream);
-            return false;
-        }
-        stream.report_start = stream.buffered;  // kept whole, for the next flush
-        return false;
-    }
-    if (!write_at(stream, stream.committed, stream.buffer, stream.buffered)) {
-        cut_back(stream);
-        stream.report_start = stream.buffered;
-        return false;
-    }
-    stream.committed += stream.buffered;
-    stream.buffered = 0;
-    stream.report_start = 0;
-    return true;
-}
+namespace {
 
 void put_raw(Stream& stream, char byte) {
-    if (!stream.device) return put_file_byte(stream, byte);
+    if (!stream.device) {
+        report_put_byte(stream, byte);
+        return;
+    }
     if (stream.buffered == stream.capacity) flush_device(stream);
     stream.buffer[stream.buffered++] = byte;
 }
@@ -528,7 +451,7 @@ int stream_print(Stream* stream, const char* format, ...) {
 // On the printer the flush ends the job: its answer is the job's.
 int stream_flush(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
-    if (!stream->device) return end_report(*stream) ? 0 : -1;
+    if (!stream->device) return report_end(*stream) ? 0 : -1;
     flush_device(*stream);
     const bool delivered = !stream->failed;
     stream->failed = false;
@@ -540,7 +463,7 @@ int stream_flush(Stream* stream) {
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->device) return stream_flush(stream);
-    bool delivered = end_report(*stream) && !stream->lost;
+    bool delivered = report_end(*stream) && !stream->lost;
     if (!dos_close(stream->handle)) delivered = false;
     *stream = Stream{};
     return delivered ? 0 : -1;

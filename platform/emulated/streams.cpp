@@ -40,6 +40,7 @@
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
+#include "platform/report_file.h"
 
 namespace {
 // Enough for a dozen reports waiting for room on the disk.
@@ -64,7 +65,12 @@ struct Stream {
     bool lost = false;      // a report was dropped: the close says so
     std::size_t report_start = 0;
     std::size_t buffered = 0;
+    static constexpr std::size_t capacity = file_buffer_size;
     char buffer[file_buffer_size] = {};
+
+    // The file's own part of the report buffer (platform/report_file.h).
+    bool write_file(off_t offset, const char* bytes, std::size_t count);
+    void cut_back();
 };
 
 namespace {
@@ -87,9 +93,11 @@ void note_print_failure() {
     keys_typed_before_warning = pc_keyboard_queued();
 }
 
+}  // namespace
+
 // Writes count bytes at the file's offset; false when the file did not take
 // them all.
-bool write_at(int fd, off_t offset, const char* bytes, std::size_t count) {
+bool Stream::write_file(off_t offset, const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::pwrite(fd, bytes, count, offset);
         if (written < 0 && errno == EINTR) continue;
@@ -103,95 +111,11 @@ bool write_at(int fd, off_t offset, const char* bytes, std::size_t count) {
 
 // Cuts the file back to its whole reports, so that no report stands in it
 // cut off; where the file cannot be cut, the next write goes over the rest.
-void cut_back(Stream& stream) {
-    [[maybe_unused]] const int cut = ::ftruncate(stream.fd, stream.committed);
+void Stream::cut_back() {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, committed);
 }
 
-// Drops the report being made: its bytes in the buffer and in the file.
-void drop_report(Stream& stream) {
-    stream.buffered = stream.report_start;
-    if (stream.spilled != 0) {
-        stream.spilled = 0;
-        cut_back(stream);
-    }
-    stream.lost = true;
-}
-
-// Writes the whole reports that wait in the buffer; the report being made
-// moves to the buffer's start.
-bool write_waiting_reports(Stream& stream) {
-    if (stream.report_start == 0) return true;
-    if (!write_at(stream.fd, stream.committed, stream.buffer, stream.report_start)) {
-        cut_back(stream);
-        return false;
-    }
-    stream.committed += static_cast<off_t>(stream.report_start);
-    std::memmove(stream.buffer, stream.buffer + stream.report_start, stream.buffered - stream.report_start);
-    stream.buffered -= stream.report_start;
-    stream.report_start = 0;
-    return true;
-}
-
-// Room for one more byte of the report being made: by writing the reports
-// that wait, or else, when the buffer holds this report alone, by writing
-// out what there is of it.
-bool make_room(Stream& stream) {
-    if (stream.report_start > 0) return write_waiting_reports(stream);
-    if (!write_at(stream.fd, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
-        cut_back(stream);
-        return false;
-    }
-    stream.spilled += static_cast<off_t>(stream.buffered);
-    stream.buffered = 0;
-    return true;
-}
-
-bool put_byte(Stream& stream, char byte) {
-    if (stream.refusing) return false;
-    if (stream.buffered == sizeof stream.buffer && !make_room(stream)) {
-        stream.refusing = true;
-        drop_report(stream);
-        return false;
-    }
-    stream.buffer[stream.buffered++] = byte;
-    return true;
-}
-
-// The report being made is complete: everything in the buffer goes to the
-// file. True when the file holds every report kept.
-bool end_report(Stream& stream) {
-    if (stream.refusing) {
-        stream.refusing = false;
-        write_waiting_reports(stream);
-        return false;
-    }
-    if (stream.buffered == 0 && stream.spilled == 0) return true;
-    if (stream.report_start == 0) {
-        // This report alone, perhaps partly out already.
-        if (write_at(stream.fd, stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
-            stream.committed += stream.spilled + static_cast<off_t>(stream.buffered);
-            stream.spilled = 0;
-            stream.buffered = 0;
-            return true;
-        }
-        cut_back(stream);
-        if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
-            drop_report(stream);
-            return false;
-        }
-        stream.report_start = stream.buffered;  // kept whole, for the next flush
-        return false;
-    }
-    if (!write_at(stream.fd, stream.committed, stream.buffer, stream.buffered)) {
-        cut_back(stream);
-        stream.report_start = stream.buffered;
-        return false;
-    }
-    stream.committed += static_cast<off_t>(stream.buffered);
-    stream.buffered = 0;
-    stream.report_start = 0;
-    return true;
-}
+namespace {
 
 // Appends the UTF-8 form of one code page 866 byte; a control code stays
 // itself, as the printer takes it as a command (line feed above all).
@@ -320,8 +244,8 @@ int stream_print(Stream* stream, const char* format, ...) {
         return stream->failed ? -1 : length;
     }
     for (int i = 0; i < length; ++i) {
-        if (text[i] == '\n' && !put_byte(*stream, '\r')) return -1;
-        if (!put_byte(*stream, text[i])) return -1;
+        if (text[i] == '\n' && !report_put_byte(*stream, '\r')) return -1;
+        if (!report_put_byte(*stream, text[i])) return -1;
     }
     return length;
 }
@@ -329,13 +253,13 @@ int stream_print(Stream* stream, const char* format, ...) {
 int stream_flush(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
-    return end_report(*stream) ? 0 : -1;
+    return report_end(*stream) ? 0 : -1;
 }
 
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
-    bool ok = end_report(*stream) && !stream->lost;
+    bool ok = report_end(*stream) && !stream->lost;
     if (::close(stream->fd) != 0) ok = false;
     *stream = Stream{};
     return ok ? 0 : -1;
@@ -345,7 +269,7 @@ int stream_close(Stream* stream) {
 // as on a flush. A print job is left to its printer, which ends it itself.
 void pc_streams_flush_all() {
     for (Stream& stream : streams)
-        if (stream.open) end_report(stream);
+        if (stream.open) report_end(stream);
 }
 
 // " %f": the number as scan_real_text reads it (platform/scan.h), converted
