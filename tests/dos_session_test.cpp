@@ -260,8 +260,13 @@ protected:
 
         // One virtual display at a time from these tests, also across test
         // runs side by side: two Xvfb started at once can both take the same
-        // number.
-        display_lock = open("/tmp/gor-test-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        // number. The lock file is opened read-only (flock needs no more), so
+        // that one left by another user's run (root's, say; 0644 under its
+        // umask) serves this run too; it is made only when there is none, as
+        // a sticky /tmp may refuse O_CREAT on another user's file.
+        const char* const lock_path = "/tmp/gor-test-xvfb.lock";
+        display_lock = open(lock_path, O_RDONLY | O_CLOEXEC);
+        if (display_lock < 0) display_lock = open(lock_path, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         ASSERT_GE(display_lock, 0);
         ASSERT_EQ(flock(display_lock, LOCK_EX), 0);
 
