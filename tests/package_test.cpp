@@ -189,7 +189,10 @@ TEST_F(PackageTest, InstallsRunsAndRemovesCleanlyInAScratchRoot) {
         status << run_command("dpkg-query -s " + shell_quoted(package_name) + " 2>/dev/null") << "\n";
     }
     status.close();
-    const std::string dpkg = "dpkg --root=" + shell_quoted(root.string()) + " --log=/dev/null ";
+    // dpkg wants ldconfig and start-stop-daemon on its PATH, which a root
+    // shell from "su" without "-" does not have.
+    const std::string dpkg =
+        "PATH=\"$PATH:/usr/sbin:/sbin\" dpkg --root=" + shell_quoted(root.string()) + " --log=/dev/null ";
 
     const std::string install = run_command(dpkg + "-i " + shell_quoted(package.string()) + " 2>&1; echo status=$?");
     ASSERT_NE(install.find("status=0"), std::string::npos) << install;

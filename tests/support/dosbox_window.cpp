@@ -190,7 +190,13 @@ std::string DosboxWindow::log(const std::string& name) const {
 
     // One virtual display at a time from these tests, also across test runs
     // side by side: two Xvfb started at once can both take the same number.
-    display_lock_ = open("/tmp/gor-test-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    // The lock file is opened read-only (flock needs no more), so that one
+    // left by another user's run (root's, say; 0644 under its umask) serves
+    // this run too; it is made only when there is none, as a sticky /tmp may
+    // refuse O_CREAT on another user's file.
+    const char* const lock_path = "/tmp/gor-test-xvfb.lock";
+    display_lock_ = open(lock_path, O_RDONLY | O_CLOEXEC);
+    if (display_lock_ < 0) display_lock_ = open(lock_path, O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
     if (display_lock_ < 0 || flock(display_lock_, LOCK_EX) != 0)
         return ::testing::AssertionFailure() << "no lock on /tmp/gor-test-xvfb.lock";
 
