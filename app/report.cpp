@@ -75,13 +75,10 @@ void finish_report(bool delivered, const char* warning) {
 
 }  // namespace
 
-// The header goes with the first report of the run, whichever its stream;
-// then B1, the heading, and B2 for each line of the text, its title first.
-void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex planet, const char* heading) {
-    if (header_printed == 0) {
-        write_header(stream);
-        header_printed = 1;
-    }
+// The header when the report carries it; then B1, the heading, and B2 for
+// each line of the text, its title first.
+void write_report(Stream* stream, bool with_header, PlanetIndex planet, const char* heading) {
+    if (with_header) write_header(stream);
     note_print(stream_print(stream, record_b1.c_str(), heading));
     const std::int16_t first = text_first[planet];
     for (std::int16_t line = 0; line < text_count[planet]; ++line)
@@ -101,8 +98,7 @@ std::uint8_t print_report(std::int16_t& header_printed, PlanetIndex planet, cons
     bool delivered = false;
     Stream* printer = stream_printer();
     if (printer != nullptr) {
-        std::int16_t header = header_printed == header_reached ? header_reached : 0;
-        write_report(printer, header, planet, heading);
+        write_report(printer, header_printed != header_reached, planet, heading);
         delivered = stream_flush(printer) == 0 && !print_failed;
     }
     if (delivered) header_printed = header_reached;
@@ -118,12 +114,11 @@ void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* h
     bool delivered = false;
     Stream* file = form_state.report_file;
     if (file != nullptr) {
-        const bool carries_header = header_printed == 0;
-        std::int16_t header = carries_header ? 0 : header_reached;
-        write_report(file, header, planet, heading);
+        const bool with_header = header_printed == 0;
+        write_report(file, with_header, planet, heading);
         delivered = stream_flush(file) == 0 && !print_failed;
-        if (delivered && (carries_header || header_printed == header_waits_in_file)) header_printed = header_reached;
-        else if (!delivered && !print_failed && carries_header) header_printed = header_waits_in_file;
+        if (delivered) header_printed = header_reached;
+        else if (with_header && !print_failed) header_printed = header_waits_in_file;
     }
     finish_report(delivered, file_warning.c_str());
 }

@@ -6,8 +6,8 @@
 #include "numerology/planets.h"
 #include "platform/pc.h"
 
-// Writes the header (the first time in the run) and the planet's block.
-void write_report(Stream* stream, std::int16_t& header_printed, PlanetIndex planet, const char* heading);
+// Writes the header, when the report carries it, and the planet's block.
+void write_report(Stream* stream, bool with_header, PlanetIndex planet, const char* heading);
 
 // Asks for the printer to be made ready, waits for a key, prints the report
 // and returns the key that answered the prompt. A printer that cannot be

@@ -83,29 +83,20 @@ bool report_end(Stream& stream) {
         return false;
     }
     if (stream.buffered == 0 && stream.spilled == 0) return true;
-    if (stream.report_start == 0) {
-        // This report alone, perhaps partly out already.
-        if (stream.write_file(stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
-            stream.committed += stream.spilled + static_cast<Offset>(stream.buffered);
-            stream.spilled = 0;
-            stream.buffered = 0;
-            return true;
-        }
-        stream.cut_back();
-        if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
-            report_drop(stream);
-            return false;
-        }
-        stream.report_start = stream.buffered;  // kept whole, for the next flush
+    // Only a report alone in the buffer spills: when part of it is out
+    // already, no whole reports wait, and the buffer goes on after that part.
+    if (stream.write_file(stream.committed + stream.spilled, stream.buffer, stream.buffered)) {
+        stream.committed += stream.spilled + static_cast<Offset>(stream.buffered);
+        stream.spilled = 0;
+        stream.buffered = 0;
+        stream.report_start = 0;
+        return true;
+    }
+    stream.cut_back();
+    if (stream.spilled != 0) {  // what went out of it is not in the buffer any more
+        report_drop(stream);
         return false;
     }
-    if (!stream.write_file(stream.committed, stream.buffer, stream.buffered)) {
-        stream.cut_back();
-        stream.report_start = stream.buffered;
-        return false;
-    }
-    stream.committed += static_cast<Offset>(stream.buffered);
-    stream.buffered = 0;
-    stream.report_start = 0;
-    return true;
+    stream.report_start = stream.buffered;  // kept whole, for the next flush
+    return false;
 }

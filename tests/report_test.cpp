@@ -192,7 +192,7 @@ TEST_F(ReportTest, SummaryColumnsAndDateFormats) {
         form_state.month = c.month;
         form_state.year = c.year;
         form_state.hour = c.hour;
-        write_report(form_state.report_file, form_state.header_printed, planet_index(vulcan), main_heading);
+        write_report(form_state.report_file, true, planet_index(vulcan), main_heading);
         const std::vector<std::string> lines = file_lines(closed_report());
         ASSERT_GT(lines.size(), 27u);
         EXPECT_EQ(utf8_text(lines[20]), c.name_line);

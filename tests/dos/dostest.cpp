@@ -441,8 +441,7 @@ void check_full_disk() {
     report_of(Of::birth);
     check("disk.third.waiting.warned", report_warning_shown());
     // The buffer holds three reports: the fourth cannot be kept.
-    std::int16_t header = form_state.header_printed;
-    write_report(file, header, planet_index(form_state.main_planet), main_heading);
+    write_report(file, form_state.header_printed == 0, planet_index(form_state.main_planet), main_heading);
     check_equal("disk.dropped.print", -1, stream_print(file, "more\n"));
     check_equal("disk.dropped.flush", -1, stream_flush(file));
     check_equal("disk.waiting.not.in.file", two_reports, file_length(disk_report_name));
