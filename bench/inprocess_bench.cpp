@@ -134,12 +134,8 @@ void BM_ReportToFile(benchmark::State& state) {
     power_on_with_mouse();
     draw_form();
     form_state = FormState{};
-    char scratch[] = "/tmp/gor-bench-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) {
-        state.SkipWithError("cannot make a scratch directory");
-        return;
-    }
-    const std::string file = std::string(scratch) + "/gor.rep";
+    ScratchDirectory scratch;
+    const std::string file = (scratch.path / "gor.rep").string();
     form_state.report_file = stream_create(file.c_str());
     if (form_state.report_file == nullptr) {
         state.SkipWithError("cannot create the report file");
@@ -161,7 +157,6 @@ void BM_ReportToFile(benchmark::State& state) {
     }
     stream_close(form_state.report_file);
     form_state.report_file = nullptr;
-    std::filesystem::remove_all(scratch);
 }
 BENCHMARK(BM_ReportToFile);
 

@@ -160,8 +160,8 @@ bool set_file(const std::string& source_path, const Options& options, const text
         const Figures figures = figures_of(result.set);
         result.errors.push_back(std::to_string(count) + " body lines, wanted " + std::to_string(wanted) + " (" +
                                 (count > wanted ? "shorten" : "lengthen") + " the text by " +
-                                std::to_string(count > wanted ? count - wanted : wanted - count) +
-                                (count - wanted == 1 || wanted - count == 1 ? " line)" : " lines)"));
+                                lines_of(static_cast<std::size_t>(count > wanted ? count - wanted : wanted - count)) +
+                                ")");
         result.errors.push_back("its paragraphs can take " + std::to_string(figures.fewest) + ".." +
                                 std::to_string(figures.most) + " lines within the rules");
     }

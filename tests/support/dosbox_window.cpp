@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/text.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -29,16 +31,6 @@ bool installed(const char* tool) {
 // that gives each small letter, and with Shift each capital.
 const char russian_keys[] = "f,dult;pbqrkvyjghcnea[wxio]sm'.z`";
 const char russian_shifted_keys[] = "F<DULT:PBQRKVYJGHCNEA{WXIO}SM\">Z~";
-
-// The next character of UTF-8 text, as a code point.
-char32_t next_code_point(const std::string& text, std::size_t& at) {
-    const auto byte = static_cast<unsigned char>(text[at++]);
-    if (byte < 0x80) return byte;
-    char32_t point = byte & 0x1F;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        point = (point << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-    return point;
-}
 
 // X's names of keys where they are not the notation's.
 const std::map<std::string, std::string> x_key_names = {

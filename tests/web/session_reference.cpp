@@ -123,6 +123,14 @@ std::string screen_json() {
     return out.str();
 }
 
+// The bytes of a file as a JSON array of numbers.
+std::string bytes_json(const std::string& bytes) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out += (i ? "," : "") + std::to_string(static_cast<unsigned char>(bytes[i]));
+    return out + "]";
+}
+
 // Runs the session's events up to (not including) line `until` of the file,
 // or all of them; fills out with the check's screen or the end.
 bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream& out) {
@@ -143,10 +151,7 @@ bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream&
     }
     const int status = run_scripted_program();
     const std::string report = directory.read("gor.rep");
-    out << "{\"screen\":" << screen_json() << ",\"status\":" << status << ",\"report\":[";
-    for (std::size_t i = 0; i < report.size(); ++i)
-        out << (i ? "," : "") << static_cast<int>(static_cast<unsigned char>(report[i]));
-    out << "]}";
+    out << "{\"screen\":" << screen_json() << ",\"status\":" << status << ",\"report\":" << bytes_json(report) << "}";
     return true;
 }
 
@@ -251,10 +256,7 @@ int main(int argc, char** argv) {
         std::cerr << "web_session_reference: the session did not run to its end in gor in tmux\n";
         return 1;
     }
-    out << ",\"terminal\":{\"status\":" << terminal_status << ",\"report\":[";
-    for (std::size_t i = 0; i < terminal_report.size(); ++i)
-        out << (i ? "," : "") << static_cast<int>(static_cast<unsigned char>(terminal_report[i]));
-    out << "]}}\n";
+    out << ",\"terminal\":{\"status\":" << terminal_status << ",\"report\":" << bytes_json(terminal_report) << "}}\n";
     std::cout << out.str();
     return ::testing::Test::HasFailure() ? 1 : 0;
 }
