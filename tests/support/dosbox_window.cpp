@@ -88,8 +88,9 @@ bool ProcessGroup::wait_for_exit(std::chrono::milliseconds limit) {
     }
 }
 
+// -1 unless the program was reaped and exited: a failed wait is no success.
 int ProcessGroup::exit_status() const {
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 void ProcessGroup::stop() {
