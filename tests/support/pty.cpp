@@ -292,8 +292,8 @@ bool PtyProcess::modes_restored() const {
     return same_modes(now, modes_before_);
 }
 
-char PtyProcess::process_state() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+char process_state(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t name_end = text.rfind(')');
     if (name_end == std::string::npos || name_end + 2 >= text.size()) return 0;
