@@ -49,6 +49,16 @@ void reach_form(PtyProcess& gor, const std::string& name) {
     gor.read_until_quiet(150ms, 5s);
 }
 
+// The next letter of letters from next on (one UTF-8 character), moving next
+// past it; "" once all are taken.
+std::string take_letter(const std::string& letters, std::size_t& next) {
+    if (next >= letters.size()) return "";
+    const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
+    const std::string letter = letters.substr(next, length);
+    next += length;
+    return letter;
+}
+
 // Full redraws, one after the other, that a terminal not reading cannot take:
 // the output buffer of the pseudo-terminal fills and gor's writes meet it.
 void fill_the_terminal(PtyProcess& gor) {
@@ -137,12 +147,8 @@ TEST(TerminalOutputReachesIt, ANonBlockingTerminalGetsEveryCell) {
     std::size_t next = 0;
     for (int round = 0; round < 60; ++round) {
         gor.resize(round % 2 == 0 ? 81 : 80, 25);
-        if (round % 5 == 0 && next < letters.size()) {
-            const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
-            const std::string letter = letters.substr(next, length);
-            next += length;
-            gor.write(letter);  // a few letters: the input side never fills, nothing is read
-        }
+        if (round % 5 == 0)
+            gor.write(take_letter(letters, next));  // a few letters: the input side never fills, nothing is read
         std::this_thread::sleep_for(5ms);
     }
     gor.write(letters.substr(next));
@@ -247,12 +253,7 @@ TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {
                     gor.resize(columns, rows);
                     break;
                 }
-                default:
-                    if (next < letters.size()) {
-                        const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
-                        gor.write(letters.substr(next, length));
-                        next += length;
-                    }
+                default: gor.write(take_letter(letters, next));
             }
             gor.read_for(std::chrono::milliseconds(random() % 8));
         }
