@@ -59,6 +59,14 @@ std::string take_letter(const std::string& letters, std::size_t& next) {
     return letter;
 }
 
+// Esc on the form ends the run well: exit status 0, the terminal's modes back.
+void leave_with_esc(PtyProcess& gor) {
+    gor.type("<Esc>");
+    const int status = gor.wait(3s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
+    EXPECT_TRUE(gor.modes_restored());
+}
+
 // Full redraws, one after the other, that a terminal not reading cannot take:
 // the output buffer of the pseudo-terminal fills and gor's writes meet it.
 void fill_the_terminal(PtyProcess& gor) {
@@ -208,11 +216,7 @@ TEST(Stops, AStopGivesTheTerminalBackAndAContinueDrawsItAllAgain) {
     EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
     EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
         << "the whole screen drawn again";
-
-    gor.type("<Esc>");
-    const int status = gor.wait(3s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
-    EXPECT_TRUE(gor.modes_restored());
+    leave_with_esc(gor);
 }
 
 TEST(Stops, AStopTheKernelRefusesLeavesTheScreenDrawn) {
@@ -265,10 +269,7 @@ TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {
         const int status = gor.wait(0ms);
         ASSERT_EQ(status, -1) << wait_status_text(status);
         EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name(letters)));
-        gor.type("<Esc>");
-        const int end_status = gor.wait(3s);
-        EXPECT_TRUE(WIFEXITED(end_status) && WEXITSTATUS(end_status) == 0) << wait_status_text(end_status);
-        EXPECT_TRUE(gor.modes_restored());
+        leave_with_esc(gor);
     }
 }
 
