@@ -425,9 +425,13 @@ void handle_signals() {
 // bytes in the keyboard queue, so that the queue never overflows.
 constexpr std::size_t read_size = 4096;
 
+bool keyboard_takes_a_read() {
+    return pc_keyboard_free() >= 2 * read_size;
+}
+
 void read_terminal() {
     unsigned char bytes[read_size];
-    if (pc_keyboard_free() < 2 * read_size) return;
+    if (!keyboard_takes_a_read()) return;
     const ssize_t count = ::read(terminal.input_fd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal has gone away, as on a hang-up.
@@ -593,7 +597,7 @@ void terminal_wait_input() {
 }
 
 int terminal_input_fd() {
-    return terminal.open && pc_keyboard_free() >= 2 * read_size ? terminal.input_fd : -1;
+    return terminal.open && keyboard_takes_a_read() ? terminal.input_fd : -1;
 }
 
 bool terminal_read_input_now() {
