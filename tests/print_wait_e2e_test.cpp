@@ -78,11 +78,7 @@ private:
 
 // Gone: no such process, or one that has ended and waits to be reaped.
 bool gone(pid_t process) {
-    if (kill(process, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t name_end = text.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z';
+    return kill(process, 0) != 0 || process_state(process) == 'Z';
 }
 
 bool gone_within(pid_t process, std::chrono::milliseconds limit) {

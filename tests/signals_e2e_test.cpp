@@ -49,6 +49,24 @@ void reach_form(PtyProcess& gor, const std::string& name) {
     gor.read_until_quiet(150ms, 5s);
 }
 
+// The next letter of letters from next on (one UTF-8 character), moving next
+// past it; "" once all are taken.
+std::string take_letter(const std::string& letters, std::size_t& next) {
+    if (next >= letters.size()) return "";
+    const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
+    const std::string letter = letters.substr(next, length);
+    next += length;
+    return letter;
+}
+
+// Esc on the form ends the run well: exit status 0, the terminal's modes back.
+void leave_with_esc(PtyProcess& gor) {
+    gor.type("<Esc>");
+    const int status = gor.wait(3s);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
+    EXPECT_TRUE(gor.modes_restored());
+}
+
 // Full redraws, one after the other, that a terminal not reading cannot take:
 // the output buffer of the pseudo-terminal fills and gor's writes meet it.
 void fill_the_terminal(PtyProcess& gor) {
@@ -137,12 +155,8 @@ TEST(TerminalOutputReachesIt, ANonBlockingTerminalGetsEveryCell) {
     std::size_t next = 0;
     for (int round = 0; round < 60; ++round) {
         gor.resize(round % 2 == 0 ? 81 : 80, 25);
-        if (round % 5 == 0 && next < letters.size()) {
-            const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
-            const std::string letter = letters.substr(next, length);
-            next += length;
-            gor.write(letter);  // a few letters: the input side never fills, nothing is read
-        }
+        if (round % 5 == 0)
+            gor.write(take_letter(letters, next));  // a few letters: the input side never fills, nothing is read
         std::this_thread::sleep_for(5ms);
     }
     gor.write(letters.substr(next));
@@ -202,11 +216,7 @@ TEST(Stops, AStopGivesTheTerminalBackAndAContinueDrawsItAllAgain) {
     EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
     EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
         << "the whole screen drawn again";
-
-    gor.type("<Esc>");
-    const int status = gor.wait(3s);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
-    EXPECT_TRUE(gor.modes_restored());
+    leave_with_esc(gor);
 }
 
 TEST(Stops, AStopTheKernelRefusesLeavesTheScreenDrawn) {
@@ -247,12 +257,7 @@ TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {
                     gor.resize(columns, rows);
                     break;
                 }
-                default:
-                    if (next < letters.size()) {
-                        const std::size_t length = static_cast<unsigned char>(letters[next]) >= 0xC0 ? 2 : 1;
-                        gor.write(letters.substr(next, length));
-                        next += length;
-                    }
+                default: gor.write(take_letter(letters, next));
             }
             gor.read_for(std::chrono::milliseconds(random() % 8));
         }
@@ -264,10 +269,7 @@ TEST(Stops, StopsResizesAndKeysForTwoSecondsCrashNothingAndLoseNoKey) {
         const int status = gor.wait(0ms);
         ASSERT_EQ(status, -1) << wait_status_text(status);
         EXPECT_TRUE(same_screen(screen_after(gor.output(), 80, 25), form_with_name(letters)));
-        gor.type("<Esc>");
-        const int end_status = gor.wait(3s);
-        EXPECT_TRUE(WIFEXITED(end_status) && WEXITSTATUS(end_status) == 0) << wait_status_text(end_status);
-        EXPECT_TRUE(gor.modes_restored());
+        leave_with_esc(gor);
     }
 }
 

@@ -115,6 +115,19 @@ void crashed(int signal_number) {
     signals_die_by(signal_number);
 }
 
+// Gives signal_number its default action and unblocks it; what it had before
+// goes to previous when asked for. Async-signal-safe.
+void take_default(int signal_number, struct sigaction* previous) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, previous);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
 void handle(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -201,15 +214,8 @@ void signals_install(const SignalsRestore* restore) {
 }
 
 void signals_stop_now() {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
     struct sigaction noted = {};
-    sigaction(SIGTSTP, &action, &noted);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    take_default(SIGTSTP, &noted);
     // A continue that came while the terminal was being given back has
     // overtaken the stop: there is nothing to stop for.
     if (!continue_pending) raise(SIGTSTP);
@@ -223,14 +229,7 @@ void signals_at_death(void (*end_children)()) {
 
 void signals_die_by(int signal_number) {
     if (void (*const end_children)() = end_children_hook; end_children != nullptr) end_children();
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    take_default(signal_number, nullptr);
     raise(signal_number);
     _exit(128 + signal_number);
 }

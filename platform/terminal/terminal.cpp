@@ -141,16 +141,22 @@ bool send_text(const std::string& text, bool leaving = false) {
     return send_bytes(text.data(), text.size(), leaving);
 }
 
+// A terminfo string of the entry, or null where it has none.
+const char* terminfo_string(const char* capability) {
+    const char* value = tigetstr(capability);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 bool has_capability(const char* name) {
-    const char* value = tigetstr(name);
-    return value != nullptr && value != reinterpret_cast<const char*>(-1) && value[0] != 0;
+    const char* value = terminfo_string(name);
+    return value != nullptr && value[0] != 0;
 }
 
 // A terminfo string without its padding ("$<5>"), or empty.
 std::string capability_text(const char* name) {
     if (!has_capability(name)) return {};
     std::string out;
-    for (const char* at = tigetstr(name); *at != 0; ++at) {
+    for (const char* at = terminfo_string(name); *at != 0; ++at) {
         if (at[0] == '$' && at[1] == '<') {
             const char* end = std::strchr(at, '>');
             if (end != nullptr) {
@@ -311,12 +317,6 @@ void event_to_pc(const InputEvent& event, void*) {
     }
 }
 
-// A terminfo string of the entry, or null where it has none.
-const char* terminfo_string(const char* capability) {
-    const char* value = tigetstr(capability);
-    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
 // The sequences the terminal's terminfo entry names for our keys, on top of
 // the decoder's own knowledge of xterm, rxvt, the Linux console and screen.
 void add_terminfo_keys() {
@@ -335,8 +335,7 @@ bool inside_gnu_screen() {
 
 bool terminal_reports_mouse() {
     if (inside_gnu_screen()) return false;
-    const char* mouse_key = tigetstr("kmous");
-    return mouse_key != nullptr && mouse_key != reinterpret_cast<const char*>(-1) && mouse_key[0] != 0;
+    return has_capability("kmous");
 }
 
 // Reads what the terminal sent after the mouse was switched off, so that no
@@ -426,9 +425,13 @@ void handle_signals() {
 // bytes in the keyboard queue, so that the queue never overflows.
 constexpr std::size_t read_size = 4096;
 
+bool keyboard_takes_a_read() {
+    return pc_keyboard_free() >= 2 * read_size;
+}
+
 void read_terminal() {
     unsigned char bytes[read_size];
-    if (pc_keyboard_free() < 2 * read_size) return;
+    if (!keyboard_takes_a_read()) return;
     const ssize_t count = ::read(terminal.input_fd, bytes, sizeof bytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // End of input or an error: the terminal has gone away, as on a hang-up.
@@ -594,7 +597,7 @@ void terminal_wait_input() {
 }
 
 int terminal_input_fd() {
-    return terminal.open && pc_keyboard_free() >= 2 * read_size ? terminal.input_fd : -1;
+    return terminal.open && keyboard_takes_a_read() ? terminal.input_fd : -1;
 }
 
 bool terminal_read_input_now() {

@@ -225,21 +225,14 @@ std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_some(std::
 }
 
 std::string PtyProcess::read_for(std::chrono::milliseconds duration) {
-    std::string got;
+    const std::size_t before = output_.size();
     const auto deadline = std::chrono::steady_clock::now() + duration;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (master_ < 0 || left.count() < 0) break;
-        struct pollfd watched = {master_, POLLIN, 0};
-        if (poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
-        char buffer[65536];
-        const ssize_t count = ::read(master_, buffer, sizeof buffer);
-        if (count <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(count));
+        if (left.count() < 0 || !read_some(left)) break;
     }
-    output_ += got;
-    return got;
+    return output_.substr(before);
 }
 
 std::optional<std::chrono::steady_clock::time_point> PtyProcess::read_until_quiet(std::chrono::milliseconds quiet,
@@ -292,8 +285,8 @@ bool PtyProcess::modes_restored() const {
     return same_modes(now, modes_before_);
 }
 
-char PtyProcess::process_state() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+char process_state(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t name_end = text.rfind(')');
     if (name_end == std::string::npos || name_end + 2 >= text.size()) return 0;

@@ -34,6 +34,9 @@ struct PtyOptions {
     std::function<void()> child;
 };
 
+// The state letter of a process in /proc (R, S, T, Z...), 0 when gone.
+char process_state(pid_t process);
+
 class PtyProcess {
 public:
     // Starts gor in directory on a pseudo-terminal of the given size.
@@ -78,7 +81,7 @@ public:
     // Whether the terminal's modes are those it had before gor started.
     bool modes_restored() const;
     // The state letter of gor's process in /proc (R, S, T...), 0 when gone.
-    char process_state() const;
+    char process_state() const { return ::process_state(pid_); }
     // gor's peak resident memory (VmHWM) in kilobytes.
     long peak_memory_kb() const;
 
