@@ -21,6 +21,7 @@
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/keys.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/text.h"
 
 namespace {
@@ -62,22 +63,6 @@ void feed_session() {
     }
     queue(session_keys[next_key++]);
 }
-
-// A scratch directory for gor.rep while the benchmarks run.
-struct ScratchDirectory {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path path;
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gor-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-        std::filesystem::current_path(path);
-    }
-    ~ScratchDirectory() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
-    }
-};
 
 void power_on_with_mouse() {
     pc_power_on();

@@ -18,15 +18,13 @@
 #include "platform/terminal/input_decoder.h"
 
 #include "platform/cp866.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
+// The terminal's ESC and DEL bytes.
 constexpr std::uint8_t escape = 0x1B;
 constexpr std::uint8_t delete_code = 0x7F;
-constexpr std::uint8_t backspace_code = 8;
-constexpr std::uint8_t tab_code = 9;
-constexpr std::uint8_t enter_code = 13;
-constexpr std::uint8_t back_tab_scan = 15;  // Shift+Tab
 constexpr std::int16_t last_cell = 9999;
 
 enum class Status : std::uint8_t { incomplete, complete };
@@ -49,70 +47,36 @@ struct Sequence {
     std::uint32_t parameters[4] = {};
 };
 
-// The extended keys, in the order of the table below.
+// The extended keys, by their places in the PC's table of named keys
+// (platform/pc_keys.h), which gives their scan codes alone and with Ctrl
+// and the terminfo capabilities that name their sequences.
 enum ExtendedKeyName : std::uint8_t {
-    key_up,
-    key_down,
-    key_left,
-    key_right,
-    key_home,
-    key_end,
-    key_page_up,
-    key_page_down,
-    key_insert,
-    key_delete,
-    key_f1,
-    key_f2,
-    key_f3,
-    key_f4,
-    key_f5,
-    key_f6,
-    key_f7,
-    key_f8,
-    key_f9,
-    key_f10,
-    key_f11,
-    key_f12,
-    key_none
-};
-
-struct ExtendedKey {
-    std::uint8_t plain_scan;
-    std::uint8_t ctrl_scan;
-    const char* plain_terminfo;  // the terminfo capability of the key's sequence, or nullptr
-    const char* ctrl_terminfo;   // that of its sequence with Ctrl
+    key_up = pc_key_up,
+    key_down = pc_key_down,
+    key_left = pc_key_left,
+    key_right = pc_key_right,
+    key_home = pc_key_home,
+    key_end = pc_key_end,
+    key_page_up = pc_key_page_up,
+    key_page_down = pc_key_page_down,
+    key_insert = pc_key_insert,
+    key_delete = pc_key_delete,
+    key_f1 = pc_key_f1,
+    key_f2 = pc_key_f2,
+    key_f3 = pc_key_f3,
+    key_f4 = pc_key_f4,
+    key_f5 = pc_key_f5,
+    key_f6 = pc_key_f6,
+    key_f7 = pc_key_f7,
+    key_f8 = pc_key_f8,
+    key_f9 = pc_key_f9,
+    key_f10 = pc_key_f10,
+    key_f11 = pc_key_f11,
+    key_f12 = pc_key_f12,
+    key_none = pc_extended_key_count
 };
 
 // clang-format off
-// The extended keys: their BIOS scan codes (INT 16h, enhanced keyboard)
-// alone and with Ctrl, and the terminfo capabilities that name their
-// sequences alone and with Ctrl (ncurses' extended names for the latter).
-constexpr ExtendedKey extended_keys[] = {
-    /*  0 */ { 72, 141, "kcuu1", "kUP5"},   // Up
-    /*  1 */ { 80, 145, "kcud1", "kDN5"},   // Down
-    /*  2 */ { 75, 115, "kcub1", "kLFT5"},  // Left
-    /*  3 */ { 77, 116, "kcuf1", "kRIT5"},  // Right
-    /*  4 */ { 71, 119, "khome", "kHOM5"},  // Home
-    /*  5 */ { 79, 117, "kend",  "kEND5"},  // End
-    /*  6 */ { 73, 132, "kpp",   "kPRV5"},  // PgUp
-    /*  7 */ { 81, 118, "knp",   "kNXT5"},  // PgDn
-    /*  8 */ { 82, 146, "kich1", "kIC5"},   // Ins
-    /*  9 */ { 83, 147, "kdch1", "kDC5"},   // Del
-    /* 10 */ { 59,  94, "kf1",   nullptr},  // F1
-    /* 11 */ { 60,  95, "kf2",   nullptr},  // F2
-    /* 12 */ { 61,  96, "kf3",   nullptr},  // F3
-    /* 13 */ { 62,  97, "kf4",   nullptr},  // F4
-    /* 14 */ { 63,  98, "kf5",   nullptr},  // F5
-    /* 15 */ { 64,  99, "kf6",   nullptr},  // F6
-    /* 16 */ { 65, 100, "kf7",   nullptr},  // F7
-    /* 17 */ { 66, 101, "kf8",   nullptr},  // F8
-    /* 18 */ { 67, 102, "kf9",   nullptr},  // F9
-    /* 19 */ { 68, 103, "kf10",  nullptr},  // F10
-    /* 20 */ {133, 137, "kf11",  nullptr},  // F11
-    /* 21 */ {134, 138, "kf12",  nullptr},  // F12
-};
-static_assert(sizeof extended_keys / sizeof extended_keys[0] == key_none);
-
 // The vt220 key numbers of CSI n ~ (xterm, rxvt, the Linux console, screen and tmux).
 constexpr std::uint8_t vt220_keys[] = {
     /*  0 */ key_none,
@@ -143,15 +107,7 @@ constexpr std::uint8_t vt220_keys[] = {
 };
 static_assert(sizeof vt220_keys == 25);
 
-// BIOS scan codes of Alt+A .. Alt+Z: the letter's place on the keyboard.
-constexpr std::uint8_t alt_letter_scans[] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-};
-static_assert(sizeof alt_letter_scans == 26);
 // clang-format on
-
-constexpr std::uint8_t alt_digit_one_scan = 120;  // Alt+1 .. Alt+9 are 120-128, Alt+0 is 129
 
 constexpr Parse incomplete() {
     return Parse{};
@@ -182,7 +138,7 @@ constexpr PcKey character_key(std::uint8_t code, bool ctrl) {
 
 constexpr PcKey extended_key(ExtendedKeyName name, bool ctrl) {
     PcKey key;
-    key.scan = ctrl ? extended_keys[name].ctrl_scan : extended_keys[name].plain_scan;
+    key.scan = ctrl ? pc_named_keys[name].ctrl_code : pc_named_keys[name].code;
     key.ctrl = ctrl;
     return key;
 }
@@ -193,8 +149,8 @@ constexpr PcKey extended_key(ExtendedKeyName name, bool ctrl) {
 // on most terminals; NUL (Ctrl+Space) has no character form and gives nothing.
 Parse character_parse(std::size_t consumed, std::uint8_t code) {
     if (code == 0) return dropped(consumed);
-    if (code == delete_code || code == backspace_code) return key_parse(consumed, character_key(backspace_code, false));
-    const bool ctrl = code < 0x20 && code != tab_code && code != enter_code && code != escape;
+    if (code == delete_code || code == key_backspace) return key_parse(consumed, character_key(key_backspace, false));
+    const bool ctrl = code < 0x20 && code != key_tab && code != key_enter && code != key_escape;
     return key_parse(consumed, character_key(code, ctrl));
 }
 
@@ -360,7 +316,7 @@ ExtendedKeyName rxvt_arrow_of(std::uint8_t final_byte) {
 std::uint8_t keypad_character_of(std::uint8_t final_byte) {
     if (final_byte >= 'p' && final_byte <= 'y') return static_cast<std::uint8_t>('0' + (final_byte - 'p'));
     switch (final_byte) {
-        case 'M': return enter_code;
+        case 'M': return key_enter;
         case 'X': return '=';
         case 'j': return '*';
         case 'k': return '+';
@@ -414,7 +370,7 @@ Parse csi_interpret(const Sequence& sequence, std::size_t consumed) {
     }
     if (final_byte == 'Z' && sequence.count == 0) {
         PcKey back_tab;
-        back_tab.scan = back_tab_scan;
+        back_tab.scan = scan_back_tab;
         return key_parse(consumed, back_tab);
     }
     if (final_byte == 'M' && sequence.count == 3) {
@@ -515,10 +471,10 @@ Parse escape_escape_parse(const std::uint8_t* bytes, std::size_t count, bool fin
 
 // The Alt scan code of a Latin letter or a digit, 0 for any other byte.
 std::uint8_t alt_scan_of(std::uint8_t byte) {
-    if (byte >= 'a' && byte <= 'z') return alt_letter_scans[byte - 'a'];
-    if (byte >= 'A' && byte <= 'Z') return alt_letter_scans[byte - 'A'];
-    if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(alt_digit_one_scan + (byte - '1'));
-    if (byte == '0') return static_cast<std::uint8_t>(alt_digit_one_scan + 9);
+    if (byte >= 'a' && byte <= 'z') return scan_alt_letters[byte - 'a'];
+    if (byte >= 'A' && byte <= 'Z') return scan_alt_letters[byte - 'A'];
+    if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(scan_alt_1 + (byte - '1'));
+    if (byte == '0') return static_cast<std::uint8_t>(scan_alt_1 + 9);
     return 0;
 }
 
@@ -654,8 +610,8 @@ void input_decoder_add_terminfo_keys(InputDecoder& decoder, const char* (*lookup
     for (int with_ctrl = 0; with_ctrl < 2; ++with_ctrl) {
         const bool ctrl = with_ctrl == 1;
         for (std::uint8_t name = 0; name < key_none; ++name) {
-            const ExtendedKey& key = extended_keys[name];
-            const char* capability = ctrl ? key.ctrl_terminfo : key.plain_terminfo;
+            const PcNamedKey& key = pc_named_keys[name];
+            const char* capability = ctrl ? key.ctrl_terminfo : key.terminfo;
             if (capability == nullptr) continue;
             const char* sequence = lookup(capability);
             if (sequence != nullptr)

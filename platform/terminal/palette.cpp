@@ -1,16 +1,11 @@
 // Colour conversion from the PC's text attributes to terminal colours.
 #include "platform/terminal/palette.h"
 
+#include "platform/cga_palette.h"
+
 namespace {
 
 // clang-format off
-// CGA/VGA default text palette (DAC values scaled to 0-255).
-constexpr Rgb cga_palette[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},    //  0 black, blue, green, cyan
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},  //  4 red, magenta, brown, light grey
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},   //  8 dark grey, light blue, light green, light cyan
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},  // 12 light red, light magenta, yellow, white
-};
 // ANSI number of CGA colours 0-7.
 constexpr int ansi_of_cga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // clang-format on
@@ -20,10 +15,10 @@ int distance(Rgb a, Rgb b) {
     return red * red + green * green + blue * blue;
 }
 
-// The colour a CGA/VGA text mode shows for attribute colour 0-15
-// (brown as 6, not dark yellow).
+// The colour a CGA/VGA text mode shows for attribute colour 0-15.
 Rgb cga_rgb(int colour) {
-    return cga_palette[colour & 15];
+    const CgaColour& shown = cga_palette[colour & 15];
+    return {shown.red, shown.green, shown.blue};
 }
 
 // The colour of an xterm 256-colour palette entry 16-255 (the 6x6x6 cube

@@ -43,11 +43,15 @@
 #include <unistd.h>
 #include <vector>
 
+// Before term.h, whose macros take the names key_enter and key_backspace.
+#include "platform/pc_keys.h"
+
 #include <curses.h>
 #include <term.h>
 
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_mouse.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/screen_writer.h"
@@ -58,9 +62,6 @@ namespace {
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
 constexpr int escape_delay_ms = 25;
-constexpr int mickeys_per_column = 8;  // the mouse driver's default text-mode ratios
-constexpr int mickeys_per_row = 16;
-constexpr int wheel_mickeys = 41;  // just past the key reader's threshold of 40
 
 struct Terminal {
     bool open = false;          // the terminal is ours: program modes, alternate screen
@@ -294,14 +295,15 @@ void mouse_report_to_driver(const MouseReport& report) {
     if (terminal.mouse_cell_known) {
         const int columns_moved = report.column - terminal.mouse_column;
         const int rows_moved = report.row - terminal.mouse_row;
-        if (columns_moved != 0 || rows_moved != 0)
-            pc_mouse_move(static_cast<std::int16_t>(columns_moved * mickeys_per_column),
-                          static_cast<std::int16_t>(rows_moved * mickeys_per_row), report.ctrl);
+        if (columns_moved != 0 || rows_moved != 0) {
+            const Mickeys moved = mickeys_of_cells(columns_moved, rows_moved);
+            pc_mouse_move(moved.horizontal, moved.vertical, report.ctrl);
+        }
     }
     terminal.mouse_cell_known = true;
     terminal.mouse_column = report.column;
     terminal.mouse_row = report.row;
-    if (report.wheel != 0) pc_mouse_move(0, static_cast<std::int16_t>(report.wheel * wheel_mickeys), report.ctrl);
+    if (report.wheel != 0) pc_mouse_move(0, static_cast<std::int16_t>(report.wheel * wheel_notch_mickeys), report.ctrl);
     if (report.left_press) pc_mouse_press_left(report.ctrl);
 }
 
@@ -310,7 +312,7 @@ void event_to_pc(const InputEvent& event, void*) {
         if (event.key.code == 0) pc_queue_extended_key(event.key.scan, event.key.ctrl);
         else pc_queue_key(event.key.code, event.key.ctrl);
         terminal.queued_input = true;
-        terminal.queued_escape = terminal.queued_escape || event.key.code == 27;
+        terminal.queued_escape = terminal.queued_escape || event.key.code == key_escape;
     } else if (pc_mouse_installed()) {
         mouse_report_to_driver(event.mouse);
         terminal.queued_input = terminal.queued_input || pc_mouse_pending();

@@ -1,53 +1,10 @@
-// The tests' one notation of keys read into steps; owns only the table of
-// key names.
+// The tests' one notation of keys read into steps; its key names are the
+// PC's table of named keys (platform/pc_keys.h).
 #include "tests/support/keys.h"
 
-#include <iterator>
 #include <stdexcept>
 
 namespace {
-
-// A named key of the notation: a character code or an extended key's scan
-// code, and the code of its Ctrl form (0: none).
-struct NamedKey {
-    const char* name;
-    bool extended;
-    std::uint8_t code;
-    std::uint8_t ctrl_code;
-};
-
-// clang-format off
-// name, extended, code, Ctrl form
-constexpr NamedKey named_keys[] = {
-    {"Enter", false, key_enter,      0},
-    {"Esc",   false, key_escape,     0},
-    {"Tab",   false, key_tab,        0},
-    {"BS",    false, key_backspace,  0},
-    {"Up",    true,  scan_up,        scan_ctrl_up},
-    {"Down",  true,  scan_down,      scan_ctrl_down},
-    {"Left",  true,  scan_left,      scan_ctrl_left},
-    {"Right", true,  scan_right,     scan_ctrl_right},
-    {"Home",  true,  scan_home,      scan_ctrl_home},
-    {"End",   true,  scan_end,       scan_ctrl_end},
-    {"PgUp",  true,  scan_page_up,   scan_ctrl_page_up},
-    {"PgDn",  true,  scan_page_down, scan_ctrl_page_down},
-    {"Ins",   true,  scan_insert,    scan_ctrl_insert},
-    {"Del",   true,  scan_delete,    scan_ctrl_delete},
-    {"F1",    true,  scan_f1,        94},
-    {"F2",    true,  scan_f2,        95},
-    {"F3",    true,  61,             96},
-    {"F4",    true,  62,             97},
-    {"F5",    true,  63,             98},
-    {"F6",    true,  64,             99},
-    {"F7",    true,  65,             100},
-    {"F8",    true,  66,             101},
-    {"F9",    true,  scan_f9,        102},
-    {"F10",   true,  scan_f10,       103},
-    {"F11",   true,  scan_f11,       137},
-    {"F12",   true,  scan_f12,       138},
-};
-// clang-format on
-static_assert(std::size(named_keys) == 26);
 
 [[noreturn]] void bad_notation(const std::string& keys, const std::string& why) {
     throw std::invalid_argument("keys \"" + keys + "\": " + why);
@@ -77,9 +34,7 @@ KeyStep named_step(const std::string& keys, std::string name) {
     } else if (step.ctrl_form && name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
         step.code = static_cast<std::uint8_t>(name[0] - 'A' + 1);
     } else {
-        const NamedKey* found = nullptr;
-        for (const NamedKey& key : named_keys)
-            if (name == key.name) found = &key;
+        const PcNamedKey* found = pc_named_key(name.c_str());
         if (found == nullptr) bad_notation(keys, "no key is named <" + name + ">");
         if (step.ctrl_form && found->ctrl_code == 0) bad_notation(keys, "<Ctrl+" + name + "> has no Ctrl form");
         step.extended = found->extended;

@@ -207,20 +207,6 @@ std::string screen_golden_form(int page) {
     return matches_golden_file(name, actual, actual);
 }
 
-ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gor-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
 FullDisk::FullDisk(std::size_t bytes) {
     previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {};
@@ -240,11 +226,4 @@ void FullDisk::room() {
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = previous_;
     setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-std::string ScratchDirectory::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
 }

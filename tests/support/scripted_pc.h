@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_directory.h"
 #include "tests/support/text.h"  // cp866_bytes, utf8_text
 
 struct ScriptEvent {
@@ -79,19 +80,6 @@ bool status_attribute_is(std::uint8_t attribute);
 // file; with GOR_UPDATE_GOLDEN=1 in the environment it writes the file instead.
 std::string screen_golden_form(int page = 0);
 ::testing::AssertionResult screen_matches_golden(const std::string& name);
-
-// A fresh directory that is the current directory while the object lives.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    const std::filesystem::path& path() const { return path_; }
-    std::string read(const std::string& name) const;
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
 
 // A disk that is full past a size: while the object lives, no file of this
 // process grows beyond the given bytes (a write past them fails with EFBIG,

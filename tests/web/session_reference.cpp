@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_keys.h"
+#include "platform/pc_mouse.h"
 #include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
 
@@ -44,19 +46,18 @@ struct MouseCell {
     int row = 0;
 };
 
-// Scan codes alone and with Ctrl, as the page gives them.
-const std::map<std::string, std::pair<int, int>> extended_keys = {
-    {"ArrowUp", {72, 141}}, {"ArrowDown", {80, 145}}, {"ArrowRight", {77, 116}}, {"ArrowLeft", {75, 115}},
-    {"Home", {71, 119}},    {"End", {79, 117}},       {"PageUp", {73, 132}},     {"PageDown", {81, 118}},
-    {"Insert", {82, 146}},  {"Delete", {83, 147}},    {"F1", {59, 94}},          {"F2", {60, 95}},
-    {"F3", {61, 96}},       {"F4", {62, 97}},         {"F6", {64, 99}},          {"F7", {65, 100}},
-    {"F8", {66, 101}},      {"F9", {67, 102}},        {"F10", {68, 103}},
-};
+// The named key the page gives for a browser key name, or nullptr.
+const PcNamedKey* browser_key(const std::string& name) {
+    for (const PcNamedKey& key : pc_named_keys)
+        if (key.browser != nullptr && name == key.browser) return &key;
+    return nullptr;
+}
 
 void mouse_to(MouseCell& mouse, int column, int row) {
-    if (mouse.known && (column != mouse.column || row != mouse.row))
-        script_mouse_move(static_cast<std::int16_t>((column - mouse.column) * 8),
-                          static_cast<std::int16_t>((row - mouse.row) * 16));
+    if (mouse.known && (column != mouse.column || row != mouse.row)) {
+        const Mickeys moved = mickeys_of_cells(column - mouse.column, row - mouse.row);
+        script_mouse_move(moved.horizontal, moved.vertical);
+    }
     mouse = MouseCell{true, column, row};
 }
 
@@ -69,14 +70,11 @@ bool script_line(const std::string& line, MouseCell& mouse) {
         words >> name;
         const bool ctrl = name.rfind("Ctrl+", 0) == 0;
         if (ctrl) name = name.substr(5);
-        if (const auto found = extended_keys.find(name); found != extended_keys.end()) {
-            script_extended(static_cast<std::uint8_t>(ctrl ? found->second.second : found->second.first), ctrl);
-            return true;
-        }
-        if (name == "Enter") script_key(ctrl ? 10 : 13, ctrl);
-        else if (name == "Escape") script_key(27, ctrl);
-        else if (name == "Backspace") script_key(ctrl ? 127 : 8, ctrl);
-        else return false;
+        const PcNamedKey* key = browser_key(name);
+        if (key == nullptr || (ctrl && key->ctrl_code == 0)) return false;
+        const std::uint8_t code = ctrl ? key->ctrl_code : key->code;
+        if (key->extended) script_extended(code, ctrl);
+        else script_key(code, ctrl);
         return true;
     }
     if (verb == "text") {
@@ -101,7 +99,7 @@ bool script_line(const std::string& line, MouseCell& mouse) {
     }
     int notches = 0;
     if (verb == "wheel" && words >> notches) {
-        script_mouse_move(0, static_cast<std::int16_t>(notches * 41));
+        script_mouse_move(0, static_cast<std::int16_t>(notches * wheel_notch_mickeys));
         return true;
     }
     return false;

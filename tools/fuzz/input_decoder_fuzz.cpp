@@ -10,22 +10,19 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/input_decoder.h"
 
 namespace {
 
-// The scan codes the decoder may give: the extended keys alone and with
-// Ctrl, Shift+Tab, Alt with letters and digits.
+// The scan codes the decoder may give: the named extended keys alone and
+// with Ctrl, Shift+Tab, Alt with letters and digits.
 bool known_scan(std::uint8_t scan) {
-    static constexpr std::uint8_t scans[] = {
-        72,  80,  75,  77, 71, 79, 73, 81, 82,  83,  133, 134, 141, 145, 115, 116, 119, 117, 132, 118, 146,
-        147, 137, 138, 15, 59, 60, 61, 62, 63,  64,  65,  66,  67,  68,  94,  95,  96,  97,  98,  99,  100,
-        101, 102, 103, 16, 17, 18, 19, 20, 21,  22,  23,  24,  25,  30,  31,  32,  33,  34,  35,  36,  37,
-        38,  44,  45,  46, 47, 48, 49, 50, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129,
-    };
-    for (const std::uint8_t known : scans)
-        if (known == scan) return true;
-    return false;
+    for (const PcNamedKey& key : pc_named_keys)
+        if (key.extended && (key.code == scan || key.ctrl_code == scan)) return true;
+    for (const std::uint8_t letter : scan_alt_letters)
+        if (letter == scan) return true;
+    return scan == scan_back_tab || (scan >= scan_alt_1 && scan <= scan_alt_1 + 9);
 }
 
 struct Tally {
@@ -52,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     static InputDecoder decoder;
     input_decoder_reset(decoder);
-    input_decoder_add_sequence(decoder, "\033[1;5D", PcKey{0, 115, true});
-    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
+    input_decoder_add_sequence(decoder, "\033[1;5D", PcKey{0, scan_ctrl_left, true});
+    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, scan_f3, false});
     // The first byte chooses the pieces: its low bits the length, bit 7 a
     // timeout after every piece; bit 6 reads text in a single-byte character
     // set (here every upper byte a Cyrillic letter) instead of UTF-8.

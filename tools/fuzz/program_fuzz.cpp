@@ -57,6 +57,8 @@
 #include "numerology/texts.h"
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_keys.h"
+#include "platform/pc_mouse.h"
 #include "platform/terminal/lp_printer.h"
 
 namespace {
@@ -71,10 +73,6 @@ constexpr auto viewer_hint = cp866<66>(" Стpелки-пpосмотp текст
 // The form's title bar (app/form.cpp): row 0 shows it once the form is drawn.
 constexpr auto title_bar = cp866<35>(" Ч И С Л О В И Д Е Ц   Л А М О Н Ы ");
 // clang-format on
-
-constexpr std::uint8_t key_esc = 27;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_f10 = 68;
 
 constexpr std::size_t max_script_events = 2048;
 constexpr int ending_events = 4;
@@ -213,23 +211,27 @@ constexpr Event press() {
     return Event{Event::Kind::press, 0, false, 0, 0};
 }
 
+constexpr std::int16_t step = wheel_notch_mickeys;  // one arrow
+constexpr Mickeys cell = mickeys_of_cells(1, 1);
+
 // clang-format off
 // The 64 events a user makes most, chosen by one byte 00xxxxxx.
 constexpr Event common_events[] = {
-    key(13), key(27), key(8), key(9),
-    extended(72), extended(80), extended(75), extended(77),                      // arrows
-    extended(73), extended(81), extended(71), extended(79),                      // PgUp PgDn Home End
-    extended(82), extended(83), extended(67), extended(68),                      // Ins Del F9 F10
-    extended(59), extended(115, true), extended(116, true), extended(119, true),  // F1, Ctrl+Left Right Home
-    extended(117, true), extended(75, true), extended(77, true), key('0'),        // Ctrl+End, Left and Right held with Ctrl
+    key(key_enter), key(key_escape), key(key_backspace), key(key_tab),
+    extended(scan_up), extended(scan_down), extended(scan_left), extended(scan_right),
+    extended(scan_page_up), extended(scan_page_down), extended(scan_home), extended(scan_end),
+    extended(scan_insert), extended(scan_delete), extended(scan_f9), extended(scan_f10),
+    extended(scan_f1), extended(scan_ctrl_left, true), extended(scan_ctrl_right, true), extended(scan_ctrl_home, true),
+    extended(scan_ctrl_end, true), extended(scan_left, true), extended(scan_right, true), key('0'),  // Left and Right held with Ctrl
     key('1'), key('2'), key('3'), key('4'), key('5'), key('6'), key('7'), key('8'), key('9'),
     key(' '), key('+'), key('.'), key('e'), key('-'),
     key(164), key(132), key('y'), key('L'),                                      // the year's confirmations
     key('P'), key('p'), key('/'), key('H'), key('a'),                            // letters by stand-in, a Latin H
-    press(), move(0, -41), move(0, 41), move(-41, 0), move(41, 0),               // button, moves past the threshold
-    move(8, 0), move(0, -16), move(0, 16), move(-8, 0), move(0, 41, true),       // a cell's moves
-    key(3, true), extended(27), extended(0), extended(60), extended(15), key(255),
-    extended(141, true),                                                         // Ctrl+Up
+    press(), move(0, -step), move(0, step), move(-step, 0), move(step, 0),       // button, moves past the threshold
+    move(cell.horizontal, 0), move(0, -cell.vertical), move(0, cell.vertical),   // a cell's moves
+    move(-cell.horizontal, 0), move(0, step, true),
+    key(3, true), extended(27), extended(0), extended(scan_f2), extended(scan_back_tab), key(255),
+    extended(scan_ctrl_up, true),
 };
 // clang-format on
 static_assert(std::size(common_events) == 64);
@@ -792,7 +794,7 @@ void input_wait() {
         // The script is over: leave a name field for its box, so that its sum
         // is checked, then Esc, as often as the state needs and allows.
         if (run.ending_left-- == 0) throw ScriptEnded{};
-        event = run.in_form && on_name_field(focus()) ? extended(scan_right) : key(key_esc);
+        event = run.in_form && on_name_field(focus()) ? extended(scan_right) : key(key_escape);
     }
 
     if (tracing) trace_wait(event);
