@@ -35,9 +35,12 @@ constexpr std::uint8_t confirmation_keys[] = {
 // clang-format on
 static_assert(sizeof confirmation_keys == 6);
 
-// year_confirm: 0 no warning shown for the current year, 1 the first
-// warning shown, 2 confirmed.
-std::int16_t year_confirm = 0;
+// The year's confirmation: no warning shown for the current year, the first
+// warning shown, confirmed.
+constexpr std::int16_t year_not_warned = 0;
+constexpr std::int16_t year_warned = 1;
+constexpr std::int16_t year_confirmed = 2;
+std::int16_t year_confirm = year_not_warned;
 std::int16_t year_before = 0;  // the year just before the latest edit of its field
 float real_scratch = 0.0f;     // the field read as a real; nothing reads it
 
@@ -79,19 +82,19 @@ std::uint8_t edit_year(std::int16_t& focus_col, std::int16_t& focus_width) {
     for (;;) {
         year_before = form_state.year;
         const std::uint8_t key = edit_field(year_column, year_digits, form_state.year);
-        if (form_state.year != year_before) year_confirm = 0;
+        if (form_state.year != year_before) year_confirm = year_not_warned;
         if (form_state.year <= latest_year) return key;
 
         // The line turns yellow on red even when a confirmed year shows no
         // message: it then keeps its text in the warning colour.
         vid_attr(0, status_row, status_column, 1, status_width, warning_attribute);
-        if (year_confirm == 0) {
+        if (year_confirm == year_not_warned) {
             show_warning(not_born_warning.c_str());
-            year_confirm = 1;
-        } else if (year_confirm == 1) {
+            year_confirm = year_warned;
+        } else if (year_confirm == year_warned) {
             show_warning(confirm_request.c_str());
             if (is_confirmation_key(key)) {
-                year_confirm = 2;
+                year_confirm = year_confirmed;
                 vid_attr(0, date_row, year_column, 1, year_field_width, ground_attribute);
                 focus_col = hour_column;
                 focus_width = date_field_width;
@@ -117,7 +120,7 @@ void show_birth_planet() {
 }  // namespace
 
 void dates_start() {
-    year_confirm = 0;
+    year_confirm = year_not_warned;
     year_before = 0;
     real_scratch = 0.0f;
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::int16_t single_lines = 1;
-constexpr std::int16_t double_lines = 2;
-
 constexpr auto title_bar = cp866<35>(" Ч И С Л О В И Д Е Ц   Л А М О Н Ы ");
 // The two stops above the "е" of the hint make it read as ё.
 constexpr auto hint_stops = cp866<8>("      ..");
@@ -54,7 +51,7 @@ constexpr auto window_title = cp866<24>(" Хаpактеpистика плане�
 // frame's top line.
 void draw_frame_and_title() {
     vid_fill(0, 0, 0, 25, 80, ground_attribute, ' ');
-    vid_frame(0, double_lines, 0, 0, 24, 79, ground_attribute);
+    vid_frame(0, frame_double_lines, 0, 0, 24, 79, ground_attribute);
     vid_attr(0, 0, 22, 1, 35, title_bar_attribute);
     vid_puts(0, 0, 22, title_bar.c_str());
 }
@@ -109,7 +106,7 @@ void draw_date_line() {
 // The framed window of the characteristics text: rows 13 to 22, columns 4 to
 // 75 inside, in yellow on black.
 void draw_text_window() {
-    vid_frame(0, single_lines, text_window_first_row - 1, text_window_column - 1, text_window_rows + 1,
+    vid_frame(0, frame_single_lines, text_window_first_row - 1, text_window_column - 1, text_window_rows + 1,
               text_window_width + 1, ground_attribute);
     vid_puts(0, text_window_first_row - 1, 27, window_title.c_str());
     vid_fill(0, text_window_first_row, text_window_column, text_window_rows, text_window_width, text_window_attribute,

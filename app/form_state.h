@@ -1,9 +1,10 @@
 // The form's data for the whole run: one instance in static storage, changed
-// in place by the editors and never reset.
+// in place by the editors and set afresh only as a run starts (run_program).
 #pragma once
 
 #include <cstdint>
 
+#include "app/report.h"
 #include "numerology/planets.h"
 #include "platform/pc.h"
 
@@ -35,8 +36,8 @@ struct FormState {
     std::int16_t first_name_pos = 0;  // edit positions, 0 to 31
     std::int16_t patronymic_pos = 0;
     std::int16_t surname_pos = 0;
-    std::int16_t header_printed = 0;  // the report header has gone out once
-    Stream* report_file = nullptr;    // "gor.rep", open for the whole run
+    std::int16_t header_printed = header_not_out;  // the report header's state (app/report.h)
+    Stream* report_file = nullptr;                 // "gor.rep", open for the whole run
 };
 
 extern FormState form_state;

@@ -24,15 +24,6 @@ constexpr auto switch_to_russian = cp866<66>("                 Пеpейдите
 
 constexpr std::int16_t last_cell = name_field_width - 1;  // cells 0 to 31
 
-constexpr std::int16_t add_value = 1;
-constexpr std::int16_t take_value = 2;
-
-// The caret while a name is typed, and the shape that hides it again.
-constexpr std::int16_t shown_first_line = 5;
-constexpr std::int16_t shown_last_line = 7;
-constexpr std::int16_t hidden_first_line = 9;
-constexpr std::int16_t hidden_last_line = 0;
-
 bool is_arrow(std::uint8_t scan) {
     return scan == scan_up || scan == scan_left || scan == scan_right || scan == scan_down;
 }
@@ -51,7 +42,7 @@ void erase_back(std::int16_t& sum, std::int16_t row, std::int16_t column, std::i
         position = last_cell - 1;
     }
     const auto cell_column = static_cast<std::int16_t>(column + position);
-    sum = apply_letter(take_value, sum, vid_getc(0, row, cell_column));
+    sum = apply_letter(letter_taken_away, sum, vid_getc(0, row, cell_column));
     vid_fill(0, row, cell_column, 1, 1, erased_cell_attribute, ' ');
     text[position] = ' ';
 }
@@ -63,7 +54,7 @@ void put_letter(std::int16_t& sum, std::int16_t letter_sum, std::int16_t row, st
                 std::int16_t& position, std::uint8_t letter, char* text) {
     sum = letter_sum;
     if (position == last_cell)
-        sum = apply_letter(take_value, sum, vid_getc(0, row, static_cast<std::int16_t>(column + last_cell)));
+        sum = apply_letter(letter_taken_away, sum, vid_getc(0, row, static_cast<std::int16_t>(column + last_cell)));
     text[position] = static_cast<char>(letter);
     console_write_char(letter);
     if (position < last_cell) ++position;
@@ -84,12 +75,12 @@ NameField name_field_in_row(std::int16_t row) {
 std::int16_t edit_name(std::int16_t sum, std::int16_t row, std::int16_t column, std::int16_t& position,
                        std::uint8_t& key, char* text) {
     std::int16_t last_cell_backspaces = 0;
-    vid_cursor_shape(shown_first_line, shown_last_line);
+    vid_cursor_shape(cursor_caret_first_line, cursor_caret_last_line);
     for (;;) {
         vid_cursor(0, row, static_cast<std::int16_t>(column + position));
         const std::uint8_t typed = get_key();
         // A letter is a key whose value raises the sum.
-        const std::int16_t letter_sum = apply_letter(add_value, sum, typed);
+        const std::int16_t letter_sum = apply_letter(letter_added, sum, typed);
         if (letter_sum > sum) {
             put_letter(sum, letter_sum, row, column, position, typed, text);
         } else if (typed == key_backspace) {
@@ -108,7 +99,7 @@ std::int16_t edit_name(std::int16_t sum, std::int16_t row, std::int16_t column, 
             show_warning(switch_to_russian.c_str());
         }
     }
-    vid_cursor_shape(hidden_first_line, hidden_last_line);
+    vid_cursor_shape(cursor_hidden_first_line, cursor_hidden_last_line);
     return sum;
 }
 

@@ -49,7 +49,7 @@ int run_program() {
     // A report file that cannot be created leaves report_file null: the run
     // goes on, and the report to file says it could not be written.
     form_state.report_file = stream_create(report_file_name.c_str());
-    vid_cursor_shape(9, 0);
+    vid_cursor_shape(cursor_hidden_first_line, cursor_hidden_last_line);
     draw_title();
     wait_for_title_key();
     console_clear_screen();
@@ -58,6 +58,6 @@ int run_program() {
     run_form();
 
     console_clear_screen();
-    vid_cursor_shape(7, 0);
+    vid_cursor_shape(cursor_end_first_line, cursor_end_last_line);
     return stream_close(form_state.report_file);
 }

@@ -32,11 +32,6 @@ constexpr auto printer_prompt = cp866<66>("      Пpовеpьте готовно
 constexpr auto printer_warning = cp866<66>("             Пpинтеp недоступен, отчет не напечатан !             ");
 constexpr auto file_warning = cp866<66>("                Файл gor.rep не удалось записать !                ");
 
-// header_printed: 0, the header has reached no destination yet; 1, it has;
-// 2, a report carrying it waits in the file's stream for room on the disk.
-constexpr std::int16_t header_reached = 1;
-constexpr std::int16_t header_waits_in_file = 2;
-
 // Whether a print of the report being written failed.
 bool print_failed = false;
 // Whether the last report left its warning on the status line.
@@ -114,7 +109,7 @@ void file_report(std::int16_t& header_printed, PlanetIndex planet, const char* h
     bool delivered = false;
     Stream* file = form_state.report_file;
     if (file != nullptr) {
-        const bool with_header = header_printed == 0;
+        const bool with_header = header_printed == header_not_out;
         write_report(file, with_header, planet, heading);
         delivered = stream_flush(file) == 0 && !print_failed;
         if (delivered) header_printed = header_reached;

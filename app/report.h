@@ -6,6 +6,13 @@
 #include "numerology/planets.h"
 #include "platform/pc.h"
 
+// The states of the report header in a run (FormState::header_printed): it
+// has reached no destination yet; it has reached one; a report carrying it
+// waits in the file's stream for room on the disk.
+inline constexpr std::int16_t header_not_out = 0;
+inline constexpr std::int16_t header_reached = 1;
+inline constexpr std::int16_t header_waits_in_file = 2;
+
 // Writes the header, when the report carries it, and the planet's block.
 void write_report(Stream* stream, bool with_header, PlanetIndex planet, const char* heading);
 

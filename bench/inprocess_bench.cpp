@@ -105,7 +105,7 @@ void BM_ViewerRedraw(benchmark::State& state) {
     draw_form();
     viewer_state = &state;
     pc_set_input_wait(feed_viewer);
-    std::int16_t header_printed = 0;
+    std::int16_t header_printed = header_not_out;
     constexpr PlanetNumber saturn = 7;
     static constexpr auto heading = cp866<4>("Иван");
     benchmark::DoNotOptimize(show_planet(header_printed, saturn, heading.c_str()));
@@ -130,7 +130,7 @@ void BM_ReportToFile(benchmark::State& state) {
     constexpr PlanetIndex saturn = 6;
     long reports = 0;
     for (auto _ : state) {
-        std::int16_t header_printed = 0;
+        std::int16_t header_printed = header_not_out;
         file_report(header_printed, saturn, heading.c_str());
         if (++reports % 1000 == 0) {
             state.PauseTiming();

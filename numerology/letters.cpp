@@ -36,6 +36,6 @@ std::int16_t letter_value(std::uint8_t character) {
 }
 
 std::int16_t apply_letter(std::int16_t mode, std::int16_t sum, std::uint8_t character) {
-    const std::int16_t sign = mode == 1 ? 1 : -1;
+    const std::int16_t sign = mode == letter_added ? 1 : -1;
     return static_cast<std::int16_t>(sum + sign * letter_values[character]);
 }

@@ -12,6 +12,11 @@
 // The value of a code page 866 character: 1 to 11 or 22 for a letter, else 0.
 std::int16_t letter_value(std::uint8_t character);
 
-// The running sum with the character's value added (mode 1) or taken away
-// (any other mode); a character worth 0 leaves the sum as it is.
+// apply_letter's modes: the character's value added to the sum, or taken
+// away from it (so is it by any mode other than letter_added).
+inline constexpr std::int16_t letter_added = 1;
+inline constexpr std::int16_t letter_taken_away = 2;
+
+// The running sum with the character's value added or taken away, by the
+// mode; a character worth 0 leaves the sum as it is.
 std::int16_t apply_letter(std::int16_t mode, std::int16_t sum, std::uint8_t character);

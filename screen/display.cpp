@@ -24,13 +24,13 @@ void vid_cursor_shape(std::int16_t first_line, std::int16_t last_line) {
 }
 
 std::uint8_t vid_adapter() {
-    if (mem_read_byte(bios_data_segment, bios_ega_information) != 0) return 4;
+    if (mem_read_byte(bios_data_segment, bios_ega_information) != 0) return adapter_ega;
     // Bits 5-4 of the equipment word: the initial video mode the BIOS found.
     switch ((mem_read_byte(bios_data_segment, bios_equipment_word) >> 4) & 3) {
-        case 3: return 1;
-        case 2: return 2;
-        case 1: return 3;
-        default: return 0;
+        case 3: return adapter_mono_80;
+        case 2: return adapter_colour_80;
+        case 1: return adapter_colour_40;
+        default: return adapter_unknown;
     }
 }
 
@@ -38,9 +38,9 @@ void vid_set_page(std::int16_t page) {
     std::uint16_t index_port = crtc_colour_index_port;
     const std::uint8_t adapter = vid_adapter();
     // Bit 1 of the EGA information byte: the adapter drives a monochrome display.
-    if (adapter == 4 && (mem_read_byte(bios_data_segment, bios_ega_information) & 2) != 0)
+    if (adapter == adapter_ega && (mem_read_byte(bios_data_segment, bios_ega_information) & 2) != 0)
         index_port = crtc_mono_index_port;
-    else if (adapter == 1) index_port = crtc_mono_index_port;
+    else if (adapter == adapter_mono_80) index_port = crtc_mono_index_port;
 
     mem_write_word(bios_data_segment, bios_page_offset, 0);
     std::uint16_t start_cells = 0;

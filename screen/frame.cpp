@@ -24,7 +24,7 @@ void put_character(std::int16_t page, std::int16_t row, std::int16_t column, cha
 
 void vid_frame(std::int16_t page, std::int16_t style, std::int16_t top, std::int16_t left, std::int16_t row_span,
                std::int16_t column_span, std::int16_t attribute) {
-    const FrameCharacters& lines = style == 1 ? single_lines : double_lines;
+    const FrameCharacters& lines = style == frame_single_lines ? single_lines : double_lines;
     const std::int16_t bottom = static_cast<std::int16_t>(top + row_span);
     const std::int16_t right = static_cast<std::int16_t>(left + column_span);
 

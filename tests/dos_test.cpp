@@ -192,9 +192,11 @@ TEST_P(DosTestProgramTest, NumerologyMatchesTheLinuxBuild) {
     for (int code = 0; code < 256; ++code) {
         const auto character = static_cast<std::uint8_t>(code);
         EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 2 * code)), letter_value(character)) << "code " << code;
-        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 512 + 2 * code)), apply_letter(1, 100, character))
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 512 + 2 * code)),
+                  apply_letter(letter_added, 100, character))
             << "adding code " << code;
-        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 1024 + 2 * code)), apply_letter(2, 100, character))
+        EXPECT_EQ(static_cast<std::int16_t>(word_at(letters, 1024 + 2 * code)),
+                  apply_letter(letter_taken_away, 100, character))
             << "taking away code " << code;
     }
 

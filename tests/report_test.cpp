@@ -118,7 +118,7 @@ TEST_F(ReportTest, AWholeRunOfReportsToTheFile) {
     view_and_file(form_state.main_planet, main_heading, 2);  // header and block, then the block again
     view_and_file(form_state.first_name_planet, form_state.first_name);
     view_and_file(form_state.birth_planet, birth_heading);
-    EXPECT_EQ(form_state.header_printed, 1);
+    EXPECT_EQ(form_state.header_printed, header_reached);
     const std::string report = closed_report();
     EXPECT_TRUE(matches_golden_file("report.rep", report, utf8_text(report)));
 }
@@ -137,7 +137,7 @@ TEST_F(ReportTest, TheHeaderGoesOutOnceAndEveryLaterReportIsItsBlock) {
 
 TEST_F(ReportTest, TheHeadingIsWhatTheBoxPassesOn) {
     fill_form();
-    form_state.header_printed = 1;
+    form_state.header_printed = header_reached;
     struct Case {
         const char* fault;
         const char* heading;
@@ -254,7 +254,7 @@ TEST_F(ReportFailureTest, AReportFileThatWasNotCreated) {
     ASSERT_EQ(form_state.report_file, nullptr);
     fill_form();
     expect_warning_until_next_key();
-    EXPECT_EQ(form_state.header_printed, 0) << "no header went anywhere";
+    EXPECT_EQ(form_state.header_printed, header_not_out) << "no header went anywhere";
 }
 
 TEST_F(ReportFailureTest, AFullDisk) {

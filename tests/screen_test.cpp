@@ -159,9 +159,13 @@ TEST_F(ScreenTest, FrameDrawsOnlyItsBorder) {
         const char* fault;
     };
     const Case cases[] = {
-        {1, 1, 1, {"....", ".<>.", ".[].", "...."}, "spans of 1: the four corners only"},
-        {1, 2, 3, {"......", ".<-->.", ".|..|.", ".[--].", "......"}, "single lines; the inside untouched"},
-        {2, 1, 3, {"......", ".{==}.", ".(==).", "......"}, "row span 1: no vertical line cells"},
+        {frame_single_lines, 1, 1, {"....", ".<>.", ".[].", "...."}, "spans of 1: the four corners only"},
+        {frame_single_lines,
+         2,
+         3,
+         {"......", ".<-->.", ".|..|.", ".[--].", "......"},
+         "single lines; the inside untouched"},
+        {frame_double_lines, 1, 3, {"......", ".{==}.", ".(==).", "......"}, "row span 1: no vertical line cells"},
     };
     for (const Case& c : cases) {
         script_reset();
@@ -173,7 +177,7 @@ TEST_F(ScreenTest, FrameDrawsOnlyItsBorder) {
 
 TEST_F(ScreenTest, FrameGivesEveryBorderCellItsAttributeAndNoOtherCell) {
     vid_fill(0, 0, 0, 25, 80, 0x07, '.');
-    vid_frame(0, 1, 12, 3, 11, 73, 47);
+    vid_frame(0, frame_single_lines, 12, 3, 11, 73, 47);
     for (int row = 11; row <= 24; ++row)
         for (int column = 2; column <= 77; ++column) {
             const bool border = (row == 12 || row == 23) && column >= 3 && column <= 76;
@@ -201,11 +205,11 @@ TEST_F(ScreenTest, AdapterClassComesFromTheBiosDataArea) {
         const char* fault;
     };
     const Case cases[] = {
-        {0x60, 0x0030, 4, "a non-zero EGA byte wins over the equipment word"},
-        {0x00, 0x0030, 1, "bits 5-4 = 11: monochrome"},
-        {0x00, 0x0020, 2, "bits 5-4 = 10: colour 80x25"},
-        {0x00, 0x0010, 3, "bits 5-4 = 01: colour 40x25"},
-        {0x00, 0x00CF, 0, "bits 5-4 = 00, whatever the other bits"},
+        {0x60, 0x0030, adapter_ega, "a non-zero EGA byte wins over the equipment word"},
+        {0x00, 0x0030, adapter_mono_80, "bits 5-4 = 11: monochrome"},
+        {0x00, 0x0020, adapter_colour_80, "bits 5-4 = 10: colour 80x25"},
+        {0x00, 0x0010, adapter_colour_40, "bits 5-4 = 01: colour 40x25"},
+        {0x00, 0x00CF, adapter_unknown, "bits 5-4 = 00, whatever the other bits"},
     };
     for (const Case& c : cases) {
         mem_write_byte(bios_data_segment, bios_ega_information, c.ega_information);
@@ -265,7 +269,9 @@ TEST_F(ScreenTest, CursorShapeDecidesWhetherItIsSeen) {
         bool visible;
     };
     for (const Case c :
-         {Case{9, 0, false}, Case{7, 0, false}, Case{5, 7, true}, Case{6, 7, true}, Case{0x20, 7, false}}) {
+         {Case{cursor_hidden_first_line, cursor_hidden_last_line, false},
+          Case{cursor_end_first_line, cursor_end_last_line, false},
+          Case{cursor_caret_first_line, cursor_caret_last_line, true}, Case{6, 7, true}, Case{0x20, 7, false}}) {
         vid_cursor_shape(c.first, c.last);
         EXPECT_EQ(pc_cursor().visible, c.visible) << c.first << "," << c.last;
         EXPECT_EQ(pc_cursor().first_line, c.first & 0xFF);

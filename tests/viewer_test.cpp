@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report.h"
 #include "app/viewer.h"
 #include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
@@ -55,7 +56,7 @@ protected:
         return result;
     }
 
-    std::int16_t header_printed = 0;
+    std::int16_t header_printed = header_not_out;
 };
 
 // The window shows the text from offset on: each line from column 5, the

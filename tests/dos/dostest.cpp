@@ -8,7 +8,7 @@
 //                the scan results as "scan_integer|TEXT|FOUND|VALUE" and
 //                "scan_real|TEXT|FOUND|BITS" for the host to compare with the
 //                Linux build, and "done FAILURES" at the end
-//   LETTERS.BIN  letter_value, apply_letter(1, 100, c) and apply_letter(2, 100, c)
+//   LETTERS.BIN  letter_value, apply_letter(letter_added, 100, c) and apply_letter(letter_taken_away, 100, c)
 //                for every code, 16-bit little-endian
 //   REDUCE.BIN   reduce_number for every 16-bit n from -32768 up
 //   PLANETS.BIN  planet_name for -2 to 35 (11 bytes each), planet_index for
@@ -165,8 +165,8 @@ std::int16_t words[1024];
 void dump_letters() {
     for (int code = 0; code < 256; ++code) {
         words[code] = letter_value(static_cast<std::uint8_t>(code));
-        words[256 + code] = apply_letter(1, 100, static_cast<std::uint8_t>(code));
-        words[512 + code] = apply_letter(2, 100, static_cast<std::uint8_t>(code));
+        words[256 + code] = apply_letter(letter_added, 100, static_cast<std::uint8_t>(code));
+        words[512 + code] = apply_letter(letter_taken_away, 100, static_cast<std::uint8_t>(code));
     }
     check("letters.written", write_file("LETTERS.BIN", words, 3 * 256 * 2));
 }
@@ -423,13 +423,13 @@ void check_full_disk() {
 
     report_of(Of::main);
     check("disk.header.report.warned", report_warning_shown());
-    check_equal("disk.header.report.waits", 2, form_state.header_printed);
+    check_equal("disk.header.report.waits", header_waits_in_file, form_state.header_printed);
     check_equal("disk.header.report.not.in.file", 0, file_length(disk_report_name));
 
     check("disk.room", make_room());
     report_of(Of::main);
     check("disk.room.no.warning", !report_warning_shown());
-    check_equal("disk.room.header.reached", 1, form_state.header_printed);
+    check_equal("disk.room.header.reached", header_reached, form_state.header_printed);
     const long two_reports = file_length(disk_report_name);
 
     check("disk.full.again", fill_disk());
@@ -441,7 +441,7 @@ void check_full_disk() {
     report_of(Of::birth);
     check("disk.third.waiting.warned", report_warning_shown());
     // The buffer holds three reports: the fourth cannot be kept.
-    write_report(file, form_state.header_printed == 0, planet_index(form_state.main_planet), main_heading);
+    write_report(file, form_state.header_printed == header_not_out, planet_index(form_state.main_planet), main_heading);
     check_equal("disk.dropped.print", -1, stream_print(file, "more\n"));
     check_equal("disk.dropped.flush", -1, stream_flush(file));
     check_equal("disk.waiting.not.in.file", two_reports, file_length(disk_report_name));
@@ -450,7 +450,7 @@ void check_full_disk() {
     check("disk.room.again", make_room());
     report_of(Of::first_name);
     check("disk.room.again.no.warning", !report_warning_shown());
-    check_equal("disk.room.again.header.reached", 1, form_state.header_printed);
+    check_equal("disk.room.again.header.reached", header_reached, form_state.header_printed);
     check_equal("disk.close.after.drop", -1, stream_close(file));
     file = nullptr;
     check("disk.end.copied", copy_file(disk_report_name, "DISKEND.REP"));
@@ -534,13 +534,13 @@ void check_vid() {
     check_cells(cases, sizeof cases / sizeof cases[0]);
     check_equal("vid_getc", 'Q', vid_getc(0, 12, 40));
     check_equal("vid_getc.page.1", '1', vid_getc(1, 0, 1));
-    check_equal("vid_adapter", 4, vid_adapter());
+    check_equal("vid_adapter", adapter_ega, vid_adapter());
 }
 
 void check_frames() {
     set_text_mode(3);
-    vid_frame(0, 1, 14, 30, 3, 10, 0x1E);
-    vid_frame(0, 2, 2, 2, 4, 20, 0x2F);
+    vid_frame(0, frame_single_lines, 14, 30, 3, 10, 0x1E);
+    vid_frame(0, frame_double_lines, 2, 2, 4, 20, 0x2F);
     // clang-format off
     const CellCase cases[] = {
         {0, 14, 30, 0x1EDA, "frame.single.top.left"},
@@ -567,10 +567,10 @@ void check_frames() {
 }
 
 void check_cursor() {
-    vid_cursor_shape(9, 0);
+    vid_cursor_shape(cursor_hidden_first_line, cursor_hidden_last_line);
     check_equal("cursor.hidden.bios.word", 0x0900, mem_read_word(bios_data_segment, bios_cursor_type));
     check_equal("cursor.hidden.bios.answer", 0x0900, bios_cursor(0).cx);
-    vid_cursor_shape(5, 7);
+    vid_cursor_shape(cursor_caret_first_line, cursor_caret_last_line);
     check_equal("cursor.shown.bios.answer", 0x0507, bios_cursor(0).cx);
     vid_cursor(0, 12, 34);
     check_equal("cursor.position.bios.answer", 0x0C22, bios_cursor(0).dx);
