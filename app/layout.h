@@ -72,3 +72,26 @@ inline constexpr std::int16_t text_window_width = 72;
 inline constexpr std::int16_t status_row = 24;
 inline constexpr std::int16_t status_column = 8;
 inline constexpr std::int16_t status_width = 66;
+
+// ---- The focus stops -------------------------------------------------------
+// The twelve elements the focus stands on, as the highlight covers each: its
+// row, first column and width.
+struct FocusStop {
+    std::int16_t row, column, width;
+};
+// clang-format off
+inline constexpr FocusStop focus_stops[] = {
+    {first_name_row, name_field_column,   name_field_width},  // the name fields
+    {patronymic_row, name_field_column,   name_field_width},
+    {surname_row,    name_field_column,   name_field_width},
+    {first_name_row, name_planet_column,  planet_box_width},  // their planets' boxes
+    {patronymic_row, name_planet_column,  planet_box_width},
+    {surname_row,    name_planet_column,  planet_box_width},
+    {main_planet_row,  main_planet_column,  planet_box_width},
+    {birth_planet_row, birth_planet_column, planet_box_width},
+    {date_row, day_column,   date_field_width},               // the date fields
+    {date_row, month_column, date_field_width},
+    {date_row, year_column,  year_field_width},
+    {date_row, hour_column,  date_field_width},
+};
+// clang-format on

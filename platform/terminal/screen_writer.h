@@ -18,13 +18,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc_screen.h"
+
 struct ScreenWriterCell {
     std::uint8_t character = 0;  // code page 866
     std::uint8_t attribute = 0;  // the PC's colour attribute
 };
 
-inline constexpr int screen_writer_rows = 25;
-inline constexpr int screen_writer_columns = 80;
+inline constexpr int screen_writer_rows = pc_text_rows;
+inline constexpr int screen_writer_columns = pc_text_columns;
 
 struct ScreenWriterScreen {
     ScreenWriterCell cells[screen_writer_rows][screen_writer_columns];

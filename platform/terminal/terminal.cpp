@@ -52,6 +52,7 @@
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc_mouse.h"
+#include "platform/pc_screen.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/screen_writer.h"
@@ -59,8 +60,8 @@
 
 namespace {
 
-constexpr int screen_rows = 25;
-constexpr int screen_columns = 80;
+constexpr int screen_rows = pc_text_rows;
+constexpr int screen_columns = pc_text_columns;
 constexpr int escape_delay_ms = 25;
 
 struct Terminal {

@@ -10,8 +10,10 @@
 
 #include <emscripten.h>
 
+#include "app/navigation.h"
 #include "app/program.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_screen.h"
 
 extern "C" {
 // The screen: the displayed page's 80x25 cells (character, attribute), the
@@ -35,8 +37,8 @@ int web_printer_end();
 
 namespace {
 
-constexpr int screen_rows = 25;
-constexpr int screen_columns = 80;
+constexpr int screen_rows = pc_text_rows;
+constexpr int screen_columns = pc_text_columns;
 
 std::uint8_t shown_cells[screen_rows * screen_columns * 2];
 
@@ -100,6 +102,20 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_move(int horizontal, int vertical, int ctrl)
 
 EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
     pc_mouse_press_left(ctrl != 0);
+}
+
+// Where the form's focus stands: the row, first column and width of the
+// element it is on (app/layout.h's focus stops), as the program knows it.
+EMSCRIPTEN_KEEPALIVE int web_focus_row() {
+    return focus_row_now();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_focus_column() {
+    return focus_column_now();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_focus_width() {
+    return focus_width_now();
 }
 
 // The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).

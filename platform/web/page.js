@@ -9,53 +9,39 @@
 'use strict';
 
 (function () {
-  const COLUMNS = 80;
-  const ROWS = 25;
+  // The PC's and the form's facts come from tables.js, made from the C++
+  // tables when the page is built.
+  const COLUMNS = GOR_PC.columns;
+  const ROWS = GOR_PC.rows;
   const CELL_WIDTH = 8;
   const CELL_HEIGHT = 16;
-  const MICKEYS_PER_COLUMN = 8;  // the mouse driver's default text-mode ratios
-  const MICKEYS_PER_ROW = 16;
-  const WHEEL_MICKEYS = 41;      // just past the key reader's threshold of 40
-  const STATUS_ROW = 24;
-  const STATUS_FIRST = 8;
-  const STATUS_LAST = 73;
-  const FOCUS_ATTRIBUTE = 94;    // the focus loop's highlight, yellow on magenta
+  const MICKEYS_PER_COLUMN = GOR_PC.mickeysPerColumn;
+  const MICKEYS_PER_ROW = GOR_PC.mickeysPerRow;
+  const WHEEL_MICKEYS = GOR_PC.wheelNotchMickeys;
+  const STATUS_ROW = GOR_PC.statusRow;
+  const STATUS_FIRST = GOR_PC.statusFirst;
+  const STATUS_LAST = GOR_PC.statusLast;
+  const FOCUS_ATTRIBUTE = GOR_PC.focusAttribute;
+  const TEXT_WINDOW = GOR_PC.textWindow;
   const REPORT_NAME = 'gor.rep';
 
-  // The CGA colours, as the VGA's text mode gives them (brown, not dark yellow).
-  const CGA = [
-    [0x00, 0x00, 0x00], [0x00, 0x00, 0xAA], [0x00, 0xAA, 0x00], [0x00, 0xAA, 0xAA],
-    [0xAA, 0x00, 0x00], [0xAA, 0x00, 0xAA], [0xAA, 0x55, 0x00], [0xAA, 0xAA, 0xAA],
-    [0x55, 0x55, 0x55], [0x55, 0x55, 0xFF], [0x55, 0xFF, 0x55], [0x55, 0xFF, 0xFF],
-    [0xFF, 0x55, 0x55], [0xFF, 0x55, 0xFF], [0xFF, 0xFF, 0x55], [0xFF, 0xFF, 0xFF],
-  ];
+  // The CGA colours, as the VGA's text mode gives them.
+  const CGA = GOR_PC.palette;
   const CGA_CSS = CGA.map(([r, g, b]) => `rgb(${r}, ${g}, ${b})`);
   // Pixels of an ImageData seen as 32-bit words: little-endian RGBA.
   const CGA_PIXEL = new Uint32Array(CGA.map(([r, g, b]) => (0xFF000000 | (b << 16) | (g << 8) | r) >>> 0));
 
   // The character of each code page 866 byte, the PC's pictures for 0-31 and 127 included.
-  const CP866 =
-  ' \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc' +
-  ' !\u0022#$%&\u0027()*+,-./0123456789:;<=>?' +
-  '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\u005c]^_' +
-  '`abcdefghijklmnopqrstuvwxyz{|}~\u2302' +
-  '\u0410\u0411\u0412\u0413\u0414\u0415\u0416\u0417\u0418\u0419\u041a\u041b\u041c\u041d\u041e\u041f\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042a\u042b\u042c\u042d\u042e\u042f' +
-  '\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557\u255d\u255c\u255b\u2510' +
-  '\u2514\u2534\u252c\u251c\u2500\u253c\u255e\u255f\u255a\u2554\u2569\u2566\u2560\u2550\u256c\u2567\u2568\u2564\u2565\u2559\u2558\u2552\u2553\u256b\u256a\u2518\u250c\u2588\u2584\u258c\u2590\u2580' +
-  '\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f\u0401\u0451\u0404\u0454\u0407\u0457\u040e\u045e\u00b0\u2219\u00b7\u221a\u2116\u00a4\u25a0\u00a0';
+  const CP866 = GOR_PC.glyphs;
   const FROM_UNICODE = new Map();
   for (let code = 0; code < 256; ++code) if (!FROM_UNICODE.has(CP866[code])) FROM_UNICODE.set(CP866[code], code);
   FROM_UNICODE.set(' ', 32);
 
-  // BIOS scan codes of the extended keys: alone, with Ctrl. F5, F11 and F12
-  // stay the browser's (reload, full screen, its tools).
-  const EXTENDED = {
-    ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowRight: [77, 116], ArrowLeft: [75, 115],
-    Home: [71, 119], End: [79, 117], PageUp: [73, 132], PageDown: [81, 118],
-    Insert: [82, 146], Delete: [83, 147],
-    F1: [59, 94], F2: [60, 95], F3: [61, 96], F4: [62, 97], F6: [64, 99],
-    F7: [65, 100], F8: [66, 101], F9: [67, 102], F10: [68, 103],
-  };
+  // BIOS scan codes of the extended keys, and the codes of the character
+  // keys: alone, with Ctrl. F5, F11 and F12 stay the browser's (reload, full
+  // screen, its tools).
+  const EXTENDED = GOR_PC.extendedKeys;
+  const CHARACTER = GOR_PC.characterKeys;
   // Keys that are no key of their own: at the end they start nothing.
   const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
                              'ScrollLock', 'Fn', 'ContextMenu', 'Dead', 'Unidentified']);
@@ -64,21 +50,12 @@
   const BROWSER_CTRL_LETTERS = new Set(['KeyC', 'KeyV', 'KeyX', 'KeyR', 'KeyL', 'KeyT', 'KeyW', 'KeyN', 'KeyQ']);
 
   // The elements of the form that take the focus, by the cell where the
-  // highlight starts: what a screen reader says of each.
-  const FOCUSABLE = [
-    {row: 3, column: 9, name: 'Имя', kind: 'text', last: 40},
-    {row: 5, column: 9, name: 'Отчество', kind: 'text', last: 40},
-    {row: 7, column: 9, name: 'Фамилия', kind: 'text', last: 40},
-    {row: 3, column: 44, name: 'Планета имени', kind: 'planet'},
-    {row: 5, column: 44, name: 'Планета отчества', kind: 'planet'},
-    {row: 7, column: 44, name: 'Планета фамилии', kind: 'planet'},
-    {row: 5, column: 63, name: 'Главная планета', kind: 'planet'},
-    {row: 9, column: 63, name: 'Планета времени рождения', kind: 'planet'},
-    {row: 10, column: 12, name: 'День рождения', kind: 'number', last: 14},
-    {row: 10, column: 22, name: 'Месяц рождения', kind: 'number', last: 24},
-    {row: 10, column: 32, name: 'Год рождения', kind: 'number', last: 35},
-    {row: 10, column: 42, name: 'Час рождения', kind: 'number', last: 44},
-  ];
+  // highlight starts: what a screen reader says of each, in the order of
+  // the form's focus stops.
+  const FOCUS_NAMES = ['Имя', 'Отчество', 'Фамилия', 'Планета имени', 'Планета отчества', 'Планета фамилии',
+                       'Главная планета', 'Планета времени рождения', 'День рождения', 'Месяц рождения',
+                       'Год рождения', 'Час рождения'];
+  const FOCUSABLE = GOR_PC.focusStops.map((stop, index) => ({...stop, name: FOCUS_NAMES[index]}));
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -163,9 +140,9 @@
     for (const element of FOCUSABLE) {
       if (cells[(element.row * COLUMNS + element.column) * 2 + 1] !== FOCUS_ATTRIBUTE) continue;
       if (element.kind === 'planet') {
-        const planet = rowText(cells, element.row, element.column, element.column + 10).trim();
+        const planet = rowText(cells, element.row, element.column, element.last).trim();
         if (!planet) return `${element.name}: пусто`;
-        const firstLine = rowText(cells, 13, 4, 75).trim();
+        const firstLine = rowText(cells, TEXT_WINDOW.row, TEXT_WINDOW.first, TEXT_WINDOW.last).trim();
         return `${element.name}: ${planet}. ${firstLine}`;
       }
       const value = rowText(cells, element.row, element.column, element.last).trim();
@@ -270,10 +247,9 @@
       extended(EXTENDED[event.key][ctrl ? 1 : 0], ctrl);
       return true;
     }
-    switch (event.key) {
-      case 'Enter': key(ctrl ? 10 : 13, ctrl); return true;
-      case 'Backspace': key(ctrl ? 127 : 8, ctrl); return true;
-      case 'Escape': key(27, ctrl); return true;
+    if (Object.hasOwn(CHARACTER, event.key)) {
+      key(CHARACTER[event.key][ctrl ? 1 : 0], ctrl);
+      return true;
     }
     if (ctrl) {
       // Ctrl with a letter is its control code, by the key's place (so
@@ -524,9 +500,7 @@
     }
     const name = button.dataset.key;
     if (Object.hasOwn(EXTENDED, name)) extended(EXTENDED[name][0], false);
-    else if (name === 'Enter') key(13, false);
-    else if (name === 'Escape') key(27, false);
-    else if (name === 'Backspace') key(8, false);
+    else if (Object.hasOwn(CHARACTER, name)) key(CHARACTER[name][0], false);
     else typeText(name);
   }
 

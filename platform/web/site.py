@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Lays out the page in its folder: the page's own files beside gor.js and
-gor.wasm (made by em++ into the same folder), the PNG icons drawn from the
+gor.wasm (made by em++ into the same folder) and tables.js (the page's
+tables, written from the C++ ones by page_tables), the PNG icons drawn from the
 page's font, and the service worker with the list of files and a version
 that changes with any of them.
 
@@ -18,7 +19,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE_FILES = ["index.html", "gor.css", "page.js", "manifest.webmanifest", "icon.svg", "cp866-vga16.bin",
               "cp866-vga16.LICENSE"]
-BUILT_FILES = ["gor.js", "gor.wasm"]
+BUILT_FILES = ["gor.js", "gor.wasm", "tables.js"]
 
 
 def png(width, height, rows):

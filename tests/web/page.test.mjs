@@ -42,11 +42,9 @@ after(async () => {
   await site.close();
 });
 
-const CP866 = (() => {
-  const source = readFileSync(path.join(SITE_DIR, 'page.js'), 'utf-8');
-  const table = /const CP866 =\s*([\s\S]*?);\n/.exec(source)[1];
-  return Function(`return ${table}`)();
-})();
+// The page's tables as the build made them from the C++ ones (tables.js).
+const TABLES = Function(`${readFileSync(path.join(SITE_DIR, 'tables.js'), 'utf-8')}; return GOR_PC;`)();
+const CP866 = TABLES.glyphs;
 
 function rowOf(cells, row) {
   let text = '';
@@ -327,22 +325,16 @@ test('a phone: the whole screen and the on-screen keys in its width, taps on the
   await page.close();
 });
 
-// The CGA's sixteen colours as a VGA shows them in text mode.
-const CGA = [
-  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
-  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85],
-  [255, 255, 255],
-];
-
-// The 640x400 pixels that the cells make in the page's font and the CGA colours.
-function expectedPixels(cells, font) {
+// The 640x400 pixels that the cells make in the page's font and the CGA
+// colours (the palette of the page's tables, made from the C++ one).
+function expectedPixels(cells, font, palette) {
   const pixels = new Uint8Array(640 * 400 * 4);
   for (let cell = 0; cell < 2000; ++cell) {
     const [character, attribute] = [cells[cell * 2], cells[cell * 2 + 1]];
     for (let line = 0; line < 16; ++line) {
       for (let x = 0; x < 8; ++x) {
         const lit = font[character * 16 + line] & (0x80 >> x);
-        const colour = CGA[lit ? attribute & 15 : (attribute >> 4) & 7];
+        const colour = palette[lit ? attribute & 15 : (attribute >> 4) & 7];
         const at = (((Math.floor(cell / 80) * 16 + line) * 640) + (cell % 80) * 8 + x) * 4;
         pixels.set([...colour, 255], at);
       }
@@ -367,7 +359,7 @@ test('the screen is drawn cell by cell in the CGA colours with the page\'s font,
   const compare = async (where) => {
     const {cells} = await snapshot(page);
     const actual = await canvasPixels(page);
-    const expected = expectedPixels(cells, font);
+    const expected = expectedPixels(cells, font, TABLES.palette);
     for (let i = 0; i < expected.length; i += 4) {
       if (actual[i] === expected[i] && actual[i + 1] === expected[i + 1] && actual[i + 2] === expected[i + 2]) continue;
       const pixel = i / 4;

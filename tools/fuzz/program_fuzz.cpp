@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "app/navigation.h"
 #include "app/program.h"
 #include "app/report_records.h"
@@ -494,17 +495,9 @@ std::string parse_records(const std::string& bytes, std::size_t at, std::vector<
 
 // ---- One run -----------------------------------------------------------------------
 
-// The twelve elements: row, column and width of each.
-struct Place {
-    std::int16_t row, column, width;
-};
-constexpr Place elements[12] = {
-    {3, 9, 32},  {5, 9, 32},  {7, 9, 32},                // name fields
-    {3, 44, 11}, {5, 44, 11}, {7, 44, 11},               // name-planet boxes
-    {5, 63, 11},                                         // main planet
-    {10, 12, 3}, {10, 22, 3}, {10, 32, 4}, {10, 42, 3},  // day, month, year, hour
-    {9, 63, 11},                                         // birth-time planet
-};
+// One of the twelve elements (app/layout.h): row, column and width.
+using Place = FocusStop;
+constexpr const auto& elements = focus_stops;
 
 struct Run {
     std::vector<Event> script;
