@@ -13,6 +13,7 @@
 
 #include "app/dates.h"
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
 #include "screen/vid.h"
@@ -46,10 +47,10 @@ void draw_date_line() {
     vid_puts(0, 10, 62, cp866_bytes("└──────┬─────┘").c_str());
     vid_puts(0, 9, 63, "###########");
     vid_puts(0, 10, 2, cp866_bytes("     День:    Месяц:     Год:       Час:").c_str());
-    vid_attr(0, 10, 12, 1, 3, 31);
-    vid_attr(0, 10, 22, 1, 3, 31);
-    vid_attr(0, 10, 32, 1, 4, 31);
-    vid_attr(0, 10, 42, 1, 3, 31);
+    vid_attr(0, date_row, day_column, 1, date_field_width, field_attribute);
+    vid_attr(0, date_row, month_column, 1, date_field_width, field_attribute);
+    vid_attr(0, date_row, year_column, 1, year_field_width, field_attribute);
+    vid_attr(0, date_row, hour_column, 1, date_field_width, field_attribute);
     vid_attr(0, 24, 8, 1, 66, 40);
     vid_puts(0, 24, 8, hint.c_str());
 }
@@ -85,7 +86,7 @@ protected:
     std::uint8_t turn(std::int16_t column) {
         focus_col = column;
         focus_width = width_of(column);
-        vid_attr(0, 10, focus_col, 1, focus_width, 94);
+        vid_attr(0, date_row, focus_col, 1, focus_width, highlight_attribute);
         return edit_date(focus_col, focus_width);
     }
 
@@ -94,11 +95,11 @@ protected:
         EXPECT_THROW(turn(column), ScriptExhausted) << "the turn ended before its script";
     }
 
-    // The field whose cursor cell (95) shows that it waits for a key, or -1.
+    // The field whose cursor cell shows that it waits for a key, or -1.
     int waiting_field() const {
         for (const std::int16_t column : {day_column, month_column, year_column, hour_column})
             for (int cell = 0; cell < (column == year_column ? 4 : 2); ++cell)
-                if (cell_attribute(10, column + cell) == 95) return column;
+                if (cell_attribute(date_row, column + cell) == edit_cursor_attribute) return column;
         return -1;
     }
 
@@ -157,8 +158,8 @@ TEST_F(DateTurn, AValueAboveItsLimitWarnsAndTheFieldIsEditedAgain) {
         }
         EXPECT_EQ(focus_col, c.column);
         // The edited cells end yellow on magenta.
-        EXPECT_EQ(cell_attribute(10, c.column), 94);
-        EXPECT_EQ(cell_attribute(10, c.column + 1), 94);
+        EXPECT_EQ(cell_attribute(date_row, c.column), highlight_attribute);
+        EXPECT_EQ(cell_attribute(date_row, c.column + 1), highlight_attribute);
     }
 }
 
@@ -201,7 +202,8 @@ TEST_F(DateTurn, AYearAfter1994NeedsTheRequestAndAConfirmationKey) {
             EXPECT_EQ(focus_width, 3);
             for (int column = 32; column < 36; ++column)
                 EXPECT_EQ(cell_attribute(10, column), 47) << "the year field rests bright white on green";
-            EXPECT_EQ(cell_attribute(10, 44), 94) << "the hour field is highlighted over its 3 cells";
+            EXPECT_EQ(cell_attribute(date_row, hour_column + 2), highlight_attribute)
+                << "the hour field is highlighted over its 3 cells";
         } else {
             EXPECT_EQ(focus_col, year_column);
             EXPECT_EQ(focus_width, 4);

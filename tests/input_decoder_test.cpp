@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/pc_keys.h"
 
 using namespace std::string_view_literals;
 
@@ -121,11 +122,16 @@ constexpr PcKey extended(std::uint8_t scan) {
 constexpr PcKey ctrl_extended(std::uint8_t scan) {
     return PcKey{0, scan, true};
 }
+constexpr PcKey alt_letter(char letter) {
+    return extended(scan_alt_letters[letter - 'A']);
+}
 
-constexpr PcKey esc = character(27);
-constexpr PcKey up = extended(72), down = extended(80), left = extended(75), right = extended(77);
-constexpr PcKey home = extended(71), end = extended(79), page_up = extended(73), page_down = extended(81);
-constexpr PcKey insert = extended(82), del = extended(83);
+constexpr PcKey esc = character(key_escape);
+constexpr PcKey up = extended(scan_up), down = extended(scan_down), left = extended(scan_left),
+                right = extended(scan_right);
+constexpr PcKey home = extended(scan_home), end = extended(scan_end), page_up = extended(scan_page_up),
+                page_down = extended(scan_page_down);
+constexpr PcKey insert = extended(scan_insert), del = extended(scan_delete);
 
 struct KeyCase {
     std::string_view bytes;
@@ -150,11 +156,11 @@ const KeyCase key_cases[] = {
     {"\xED\xA0\x80q",      {character('q')},            "a UTF-16 surrogate gives nothing"},
     {"\xD0",               {},                          "a character cut by the timeout gives nothing"},
     // control codes
-    {"\r",                 {character(13)},             "Enter is CR 13, not Ctrl"},
+    {"\r",                 {character(key_enter)},             "Enter is CR 13, not Ctrl"},
     {"\n",                 {control(10)},               "LF is Ctrl+J"},
-    {"\t",                 {character(9)},              "Tab is 9, not Ctrl+I"},
-    {"\x7F",               {character(8)},              "DEL is Backspace"},
-    {"\b",                 {character(8)},              "BS is Backspace too, not Ctrl+H"},
+    {"\t",                 {character(key_tab)},              "Tab is 9, not Ctrl+I"},
+    {"\x7F",               {character(key_backspace)},              "DEL is Backspace"},
+    {"\b",                 {character(key_backspace)},              "BS is Backspace too, not Ctrl+H"},
     {"\x03",               {control(3)},                "Ctrl+C is a key, never a signal"},
     {"\x1A",               {control(26)},               "Ctrl+Z is a key, never a signal"},
     {"\x01",               {control(1)},                "Ctrl+A, the first control letter"},
@@ -164,9 +170,9 @@ const KeyCase key_cases[] = {
     {"\033",               {esc},                       "a lone ESC is Esc once the timeout passes"},
     {"\033\033",           {esc},                       "Alt+Esc is one Esc, not two"},
     {"\033\033\033",       {esc, esc},                  "Alt+Esc then a lone Esc"},
-    {"\033a",              {extended(30)},              "Alt+a is the PC's Alt form, never Esc then a"},
-    {"\033Q\033m\033Z",    {extended(16), extended(50), extended(44)}, "Alt letters by keyboard position"},
-    {"\0331\0339\0330",    {extended(120), extended(128), extended(129)}, "Alt digits: 1 first, 0 last"},
+    {"\033a",              {alt_letter('A')},              "Alt+a is the PC's Alt form, never Esc then a"},
+    {"\033Q\033m\033Z",    {alt_letter('Q'), alt_letter('M'), alt_letter('Z')}, "Alt letters by keyboard position"},
+    {"\0331\0339\0330",    {extended(scan_alt_1), extended(scan_alt_1 + 8), extended(scan_alt_1 + 9)}, "Alt digits: 1 first, 0 last"},
     {"\033,",              {},                          "Alt with punctuation has no form: dropped"},
     {"\033\r",             {},                          "Alt+Enter is dropped, never Esc then Enter"},
     {"\033Жx",             {character('x')},            "Alt with a Cyrillic letter is dropped whole"},
@@ -174,66 +180,66 @@ const KeyCase key_cases[] = {
     // xterm CSI
     {"\033[A\033[B\033[C\033[D", {up, down, right, left}, "the four arrows, normal cursor mode"},
     {"\033[H\033[F",       {home, end},                 "Home and End as xterm sends them"},
-    {"\033[1;5A",          {ctrl_extended(141)},        "Ctrl+Up"},
-    {"\033[1;5B",          {ctrl_extended(145)},        "Ctrl+Down"},
-    {"\033[1;5C",          {ctrl_extended(116)},        "Ctrl+Right"},
-    {"\033[1;5D",          {ctrl_extended(115)},        "Ctrl+Left"},
-    {"\033[1;5H",          {ctrl_extended(119)},        "Ctrl+Home"},
-    {"\033[1;5F",          {ctrl_extended(117)},        "Ctrl+End"},
-    {"\033[1;6D",          {ctrl_extended(115)},        "Ctrl+Shift holds Ctrl"},
-    {"\033[1;7C",          {ctrl_extended(116)},        "Ctrl+Alt holds Ctrl"},
-    {"\033[1;8A",          {ctrl_extended(141)},        "Ctrl+Alt+Shift holds Ctrl"},
-    {"\033[1;13D",         {ctrl_extended(115)},        "Meta+Ctrl holds Ctrl"},
+    {"\033[1;5A",          {ctrl_extended(scan_ctrl_up)},        "Ctrl+Up"},
+    {"\033[1;5B",          {ctrl_extended(scan_ctrl_down)},        "Ctrl+Down"},
+    {"\033[1;5C",          {ctrl_extended(scan_ctrl_right)},        "Ctrl+Right"},
+    {"\033[1;5D",          {ctrl_extended(scan_ctrl_left)},        "Ctrl+Left"},
+    {"\033[1;5H",          {ctrl_extended(scan_ctrl_home)},        "Ctrl+Home"},
+    {"\033[1;5F",          {ctrl_extended(scan_ctrl_end)},        "Ctrl+End"},
+    {"\033[1;6D",          {ctrl_extended(scan_ctrl_left)},        "Ctrl+Shift holds Ctrl"},
+    {"\033[1;7C",          {ctrl_extended(scan_ctrl_right)},        "Ctrl+Alt holds Ctrl"},
+    {"\033[1;8A",          {ctrl_extended(scan_ctrl_up)},        "Ctrl+Alt+Shift holds Ctrl"},
+    {"\033[1;13D",         {ctrl_extended(scan_ctrl_left)},        "Meta+Ctrl holds Ctrl"},
     {"\033[1;2A",          {up},                        "Shift+Up is plain Up"},
     {"\033[1;3D",          {left},                      "Alt+Left is plain Left"},
-    {"\033[5D",            {ctrl_extended(115)},        "the old xterm form, modifier alone"},
+    {"\033[5D",            {ctrl_extended(scan_ctrl_left)},        "the old xterm form, modifier alone"},
     {"\033[2~\033[3~",     {insert, del},               "Ins and Del"},
     {"\033[5~\033[6~",     {page_up, page_down},        "PgUp and PgDn"},
-    {"\033[2;5~\033[3;5~", {ctrl_extended(146), ctrl_extended(147)}, "Ctrl+Ins and Ctrl+Del"},
-    {"\033[5;5~\033[6;5~", {ctrl_extended(132), ctrl_extended(118)}, "Ctrl+PgUp and Ctrl+PgDn"},
+    {"\033[2;5~\033[3;5~", {ctrl_extended(scan_ctrl_insert), ctrl_extended(scan_ctrl_delete)}, "Ctrl+Ins and Ctrl+Del"},
+    {"\033[5;5~\033[6;5~", {ctrl_extended(scan_ctrl_page_up), ctrl_extended(scan_ctrl_page_down)}, "Ctrl+PgUp and Ctrl+PgDn"},
     {"\033[3;2~",          {del},                       "Shift+Del is plain Del"},
     // function keys
-    {"\033OP\033OQ\033OR\033OS", {extended(59), extended(60), extended(61), extended(62)}, "F1-F4 as SS3"},
-    {"\033[15~\033[17~",   {extended(63), extended(64)}, "F5 and F6 around the gap at 16"},
-    {"\033[21~\033[23~\033[24~", {extended(68), extended(133), extended(134)}, "F10, and F11, F12 after the gap at 22"},
-    {"\033[1;5P",          {ctrl_extended(94)},         "Ctrl+F1 as xterm sends it"},
-    {"\033[1;5S",          {ctrl_extended(97)},         "Ctrl+F4"},
-    {"\033[15;5~",         {ctrl_extended(98)},         "Ctrl+F5"},
-    {"\033[21;5~",         {ctrl_extended(103)},        "Ctrl+F10, the last of the contiguous run"},
-    {"\033[23;5~\033[24;5~", {ctrl_extended(137), ctrl_extended(138)}, "Ctrl+F11 and Ctrl+F12"},
-    {"\033[1;2Q",          {extended(60)},              "Shift+F2 is plain F2"},
+    {"\033OP\033OQ\033OR\033OS", {extended(scan_f1), extended(scan_f2), extended(scan_f3), extended(scan_f4)}, "F1-F4 as SS3"},
+    {"\033[15~\033[17~",   {extended(scan_f5), extended(scan_f6)}, "F5 and F6 around the gap at 16"},
+    {"\033[21~\033[23~\033[24~", {extended(scan_f10), extended(scan_f11), extended(scan_f12)}, "F10, and F11, F12 after the gap at 22"},
+    {"\033[1;5P",          {ctrl_extended(scan_ctrl_f1)},         "Ctrl+F1 as xterm sends it"},
+    {"\033[1;5S",          {ctrl_extended(scan_ctrl_f1 + 3)},         "Ctrl+F4"},
+    {"\033[15;5~",         {ctrl_extended(scan_ctrl_f1 + 4)},         "Ctrl+F5"},
+    {"\033[21;5~",         {ctrl_extended(scan_ctrl_f1 + 9)},        "Ctrl+F10, the last of the contiguous run"},
+    {"\033[23;5~\033[24;5~", {ctrl_extended(scan_ctrl_f11), ctrl_extended(scan_ctrl_f12)}, "Ctrl+F11 and Ctrl+F12"},
+    {"\033[1;2Q",          {extended(scan_f2)},              "Shift+F2 is plain F2"},
     // SS3, application cursor mode
     {"\033OA\033OB\033OC\033OD", {up, down, right, left}, "arrows in application mode"},
     {"\033OH\033OF",       {home, end},                 "Home and End in application mode"},
-    {"\033O5A",            {ctrl_extended(141)},        "SS3 with a modifier, as some terminals send"},
-    {"\033O5P",            {ctrl_extended(94)},         "Ctrl+F1 as SS3 with a modifier"},
+    {"\033O5A",            {ctrl_extended(scan_ctrl_up)},        "SS3 with a modifier, as some terminals send"},
+    {"\033O5P",            {ctrl_extended(scan_ctrl_f1)},         "Ctrl+F1 as SS3 with a modifier"},
     {"\033O2C",            {right},                     "Shift with SS3 is the plain key"},
-    {"\033OM\033Op\033Oy\033Ok", {character(13), character('0'), character('9'), character('+')}, "application keypad"},
+    {"\033OM\033Op\033Oy\033Ok", {character(key_enter), character('0'), character('9'), character('+')}, "application keypad"},
     // Linux console, screen and tmux
-    {"\033[[A\033[[E",     {extended(59), extended(63)}, "the Linux console's F1 and F5"},
+    {"\033[[A\033[[E",     {extended(scan_f1), extended(scan_f5)}, "the Linux console's F1 and F5"},
     {"\033[1~\033[4~",     {home, end},                 "Home and End of the Linux console, screen, tmux"},
     // rxvt
     {"\033[7~\033[8~",     {home, end},                 "rxvt's Home and End"},
-    {"\033[11~\033[14~",   {extended(59), extended(62)}, "rxvt's F1 and F4"},
+    {"\033[11~\033[14~",   {extended(scan_f1), extended(scan_f4)}, "rxvt's F1 and F4"},
     {"\033[a\033[d",       {up, left},                  "rxvt's Shift+Up and Shift+Left are plain"},
-    {"\033Oa\033Ob\033Oc\033Od", {ctrl_extended(141), ctrl_extended(145), ctrl_extended(116), ctrl_extended(115)},
+    {"\033Oa\033Ob\033Oc\033Od", {ctrl_extended(scan_ctrl_up), ctrl_extended(scan_ctrl_down), ctrl_extended(scan_ctrl_right), ctrl_extended(scan_ctrl_left)},
                            "rxvt's Ctrl+arrows"},
-    {"\033[2^\033[3^",     {ctrl_extended(146), ctrl_extended(147)}, "rxvt's ^ means Ctrl"},
-    {"\033[7^\033[8^",     {ctrl_extended(119), ctrl_extended(117)}, "rxvt's Ctrl+Home and Ctrl+End"},
-    {"\033[11^",           {ctrl_extended(94)},         "rxvt's Ctrl+F1"},
-    {"\033[2@",            {ctrl_extended(146)},        "rxvt's Ctrl+Shift"},
+    {"\033[2^\033[3^",     {ctrl_extended(scan_ctrl_insert), ctrl_extended(scan_ctrl_delete)}, "rxvt's ^ means Ctrl"},
+    {"\033[7^\033[8^",     {ctrl_extended(scan_ctrl_home), ctrl_extended(scan_ctrl_end)}, "rxvt's Ctrl+Home and Ctrl+End"},
+    {"\033[11^",           {ctrl_extended(scan_ctrl_f1)},         "rxvt's Ctrl+F1"},
+    {"\033[2@",            {ctrl_extended(scan_ctrl_insert)},        "rxvt's Ctrl+Shift"},
     {"\033[7$x",           {home, character('x')},      "rxvt's $ (Shift) ends the sequence: nothing eaten after it"},
     {"\033\033[A",         {up},                        "rxvt's Alt+Up: the key, never Esc then Up"},
     {"\033\033OD",         {left},                      "Alt with an SS3 key"},
-    {"\033[Z",             {extended(15)},              "Shift+Tab"},
+    {"\033[Z",             {extended(scan_back_tab)},              "Shift+Tab"},
     // st (st-256color): gor puts its keypad in application mode (smkx), where
     // it sends xterm's sequences; in normal mode it sends others
-    {"\033[3~\033[3;5~",   {del, ctrl_extended(147)}, "st's Del and Ctrl+Del, keypad in application mode"},
-    {"\033[1;5F\033[4~",   {ctrl_extended(117), end}, "st's Ctrl+End and End, keypad in application mode"},
+    {"\033[3~\033[3;5~",   {del, ctrl_extended(scan_ctrl_delete)}, "st's Del and Ctrl+Del, keypad in application mode"},
+    {"\033[1;5F\033[4~",   {ctrl_extended(scan_ctrl_end), end}, "st's Ctrl+End and End, keypad in application mode"},
     {"\033[1~\033[2~",     {home, insert},            "st's Home and Ins, cursor keys in application mode"},
-    {"\033[2;5~\033[5;5~", {ctrl_extended(146), ctrl_extended(132)}, "st's Ctrl+Ins and Ctrl+PgUp"},
+    {"\033[2;5~\033[5;5~", {ctrl_extended(scan_ctrl_insert), ctrl_extended(scan_ctrl_page_up)}, "st's Ctrl+Ins and Ctrl+PgUp"},
     {"\033OA\033OD",       {up, left},                "st's arrows in application mode"},
-    {"\033[1;5D\033[1;5C", {ctrl_extended(115), ctrl_extended(116)}, "st's Ctrl+Left and Ctrl+Right"},
+    {"\033[1;5D\033[1;5C", {ctrl_extended(scan_ctrl_left), ctrl_extended(scan_ctrl_right)}, "st's Ctrl+Left and Ctrl+Right"},
     {"\033[Pq",            {character('q')},          "st's Del with the keypad left normal: the Linux console's Pause, dropped"},
     {"\033[Jq",            {character('q')},          "st's Ctrl+End with the keypad left normal: dropped"},
     // mixtures and cut sequences
@@ -241,10 +247,10 @@ const KeyCase key_cases[] = {
     {"\033[200~Иx\033[201~", {character(136), character('x')}, "pasted text comes through, the brackets do not"},
     {"\033[I\033[Oq",      {character('q')},            "focus reports are dropped whole"},
     {"\033[?1;2cq",        {character('q')},            "a device attributes reply is dropped whole"},
-    {"\033[1;\r",          {character(13)},             "a control code cuts a sequence: dropped, the key kept"},
+    {"\033[1;\r",          {character(key_enter)},             "a control code cuts a sequence: dropped, the key kept"},
     {"\033[1;5\033[B",     {down},                      "ESC inside a sequence starts the next one"},
     {"\033[<0;1\033[A",    {up},                        "a cut mouse report leaves nothing"},
-    {"\033O\t",            {character(9)},              "a control code cuts SS3 too"},
+    {"\033O\t",            {character(key_tab)},              "a control code cuts SS3 too"},
     {"\033[1;5\x7F" "A",   {},                          "DEL inside a sequence spoils it, no Backspace"},
     {"\033[",              {},                          "ESC [ cut by the timeout gives nothing"},
     {"\033O",              {},                          "ESC O cut by the timeout gives nothing, not Alt+O"},
@@ -455,7 +461,7 @@ TEST_F(InputDecoderOverlong, SkippingEndsAtTheTimeout) {
 
 TEST_F(InputDecoderOverlong, SkippingEndsAtAControlCodeWhichIsKept) {
     feed("\033[?" + std::string(100, '9') + "\r\033[B");
-    EXPECT_EQ(texts_of(events), key_texts({character(13), down}));
+    EXPECT_EQ(texts_of(events), key_texts({character(key_enter), down}));
 }
 
 // Input that no terminal sends for a key gives no event at all.
@@ -504,14 +510,11 @@ TEST(InputDecoderGarbage, MalformedSequencesGiveNothing) {
 // The scan codes the decoder may give: the extended keys alone and with Ctrl,
 // Shift+Tab, Alt with letters and digits.
 std::set<std::uint8_t> known_scans() {
-    std::set<std::uint8_t> scans = {72,  80,  75,  77,  71,  79,  73,  81,  82,  83,  133, 134, 141,
-                                    145, 115, 116, 119, 117, 132, 118, 146, 147, 137, 138, 15};
-    for (int scan = 59; scan <= 68; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // F1-F10
-    for (int scan = 94; scan <= 103; ++scan) scans.insert(static_cast<std::uint8_t>(scan));   // Ctrl+F1-F10
-    for (int scan = 16; scan <= 25; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+Q..P
-    for (int scan = 30; scan <= 38; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+A..L
-    for (int scan = 44; scan <= 50; ++scan) scans.insert(static_cast<std::uint8_t>(scan));    // Alt+Z..M
-    for (int scan = 120; scan <= 129; ++scan) scans.insert(static_cast<std::uint8_t>(scan));  // Alt+1..0
+    std::set<std::uint8_t> scans = {scan_back_tab};
+    for (const PcNamedKey& key : pc_named_keys)
+        if (key.extended) scans.insert({key.code, key.ctrl_code});
+    for (const std::uint8_t scan : scan_alt_letters) scans.insert(scan);
+    for (int digit = 0; digit < 10; ++digit) scans.insert(static_cast<std::uint8_t>(scan_alt_1 + digit));  // Alt+1..0
     return scans;
 }
 
@@ -537,8 +540,8 @@ void expect_only_valid_events(const std::vector<std::uint8_t>& stream, unsigned 
     const std::set<std::uint8_t> scans = known_scans();
     InputDecoder decoder;
     input_decoder_reset(decoder);
-    input_decoder_add_sequence(decoder, "\033[1;5D", PcKey{0, 115, true});
-    input_decoder_add_sequence(decoder, "\033OP", PcKey{0, 59, false});
+    input_decoder_add_sequence(decoder, "\033[1;5D", PcKey{0, scan_ctrl_left, true});
+    input_decoder_add_sequence(decoder, "\033OP", PcKey{0, scan_f1, false});
     std::mt19937 random(seed);
     std::vector<InputEvent> events;
     std::size_t key_count = 0;
@@ -607,23 +610,23 @@ protected:
 
 TEST_F(InputDecoderTerminfo, AddedSequenceGivesItsKey) {
     ASSERT_TRUE(decoded("\033[25~").empty()) << "not known without terminfo";
-    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
-    input_decoder_add_sequence(decoder, "\033[1;5X", PcKey{0, 141, true});
-    EXPECT_EQ(decoded("\033[25~"), key_texts({extended(61)}));
-    EXPECT_EQ(decoded("\033[1;5X"), key_texts({ctrl_extended(141)})) << "the Ctrl flag comes with it";
+    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, scan_f3, false});
+    input_decoder_add_sequence(decoder, "\033[1;5X", PcKey{0, scan_ctrl_up, true});
+    EXPECT_EQ(decoded("\033[25~"), key_texts({extended(scan_f3)}));
+    EXPECT_EQ(decoded("\033[1;5X"), key_texts({ctrl_extended(scan_ctrl_up)})) << "the Ctrl flag comes with it";
     EXPECT_EQ(decoded("\033[25;5~"), key_texts({})) << "only the exact bytes";
 }
 
 TEST_F(InputDecoderTerminfo, AddedSequenceWinsOverTheBuiltInReading) {
-    input_decoder_add_sequence(decoder, "\033OP", PcKey{0, 60, false});
-    EXPECT_EQ(decoded("\033OP\033OQ"), key_texts({extended(60), extended(60)}));
+    input_decoder_add_sequence(decoder, "\033OP", PcKey{0, scan_f2, false});
+    EXPECT_EQ(decoded("\033OP\033OQ"), key_texts({extended(scan_f2), extended(scan_f2)}));
 }
 
 TEST_F(InputDecoderTerminfo, AddingAgainTakesTheNewKey) {
-    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
-    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 62, false});
+    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, scan_f3, false});
+    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, scan_f4, false});
     EXPECT_EQ(decoder.extra_count, 1u);
-    EXPECT_EQ(decoded("\033[25~"), key_texts({extended(62)}));
+    EXPECT_EQ(decoded("\033[25~"), key_texts({extended(scan_f4)}));
 }
 
 TEST_F(InputDecoderTerminfo, InvalidSequencesAreIgnored) {
@@ -634,25 +637,25 @@ TEST_F(InputDecoderTerminfo, InvalidSequencesAreIgnored) {
     };
     // clang-format off
     const Invalid invalid[] = {
-        {"",                      extended(59), "empty"},
-        {"abc",                   extended(59), "not starting with ESC: would take plain text"},
-        {"\033",                  extended(59), "ESC alone: would make every ESC a key at once"},
-        {"\033[",                 extended(59), "a prefix of every CSI sequence"},
-        {"\033[1;5",              extended(59), "a prefix of Ctrl+arrows"},
-        {"\033[M",                extended(59), "terminfo's kmous: a prefix of every X10 report"},
-        {"\033[<0;1;1M",          extended(59), "a mouse report"},
-        {"\033[A\033[B",          extended(59), "two sequences"},
-        {"\033[1;5A\r",           extended(59), "a sequence with a control code after it"},
-        {"\033[1111111111111~",   extended(59), "longer than the room for it"},
+        {"",                      extended(scan_f1), "empty"},
+        {"abc",                   extended(scan_f1), "not starting with ESC: would take plain text"},
+        {"\033",                  extended(scan_f1), "ESC alone: would make every ESC a key at once"},
+        {"\033[",                 extended(scan_f1), "a prefix of every CSI sequence"},
+        {"\033[1;5",              extended(scan_f1), "a prefix of Ctrl+arrows"},
+        {"\033[M",                extended(scan_f1), "terminfo's kmous: a prefix of every X10 report"},
+        {"\033[<0;1;1M",          extended(scan_f1), "a mouse report"},
+        {"\033[A\033[B",          extended(scan_f1), "two sequences"},
+        {"\033[1;5A\r",           extended(scan_f1), "a sequence with a control code after it"},
+        {"\033[1111111111111~",   extended(scan_f1), "longer than the room for it"},
         {"\033[25~",              PcKey{0, 0, false}, "a key with neither code nor scan"},
         {"\033[26~",              PcKey{'a', 30, false}, "a key with both"},
-        {nullptr,                 extended(59), "no sequence at all"},
+        {nullptr,                 extended(scan_f1), "no sequence at all"},
     };
     // clang-format on
     for (const Invalid& row : invalid) input_decoder_add_sequence(decoder, row.bytes, row.key);
     EXPECT_EQ(decoder.extra_count, 0u);
     EXPECT_EQ(decoded("\033"), key_texts({esc}));
-    EXPECT_EQ(decoded("\033[1;5A"), key_texts({ctrl_extended(141)}));
+    EXPECT_EQ(decoded("\033[1;5A"), key_texts({ctrl_extended(scan_ctrl_up)}));
     EXPECT_EQ(decoded("abc"), key_texts({character('a'), character('b'), character('c')}));
     EXPECT_EQ(decoded("\033[M !!"), std::vector<std::string>{"mouse " + mouse_text(press(0, 0))});
     EXPECT_EQ(decoded("\033[<0;2;2M"), std::vector<std::string>{"mouse " + mouse_text(press(1, 1))});
@@ -662,19 +665,19 @@ TEST_F(InputDecoderTerminfo, InvalidSequencesAreIgnored) {
 TEST_F(InputDecoderTerminfo, FullTableTakesNoMore) {
     for (std::size_t number = 0; number < input_decoder_max_extra; ++number) {
         const std::string bytes = "\033[" + std::to_string(30 + number) + "~";
-        input_decoder_add_sequence(decoder, bytes.c_str(), PcKey{0, 59, false});
+        input_decoder_add_sequence(decoder, bytes.c_str(), PcKey{0, scan_f1, false});
     }
     ASSERT_EQ(decoder.extra_count, input_decoder_max_extra);
     const std::string last = "\033[" + std::to_string(30 + input_decoder_max_extra - 1) + "~";
     const std::string one_more = "\033[" + std::to_string(30 + input_decoder_max_extra) + "~";
-    input_decoder_add_sequence(decoder, one_more.c_str(), PcKey{0, 60, false});
+    input_decoder_add_sequence(decoder, one_more.c_str(), PcKey{0, scan_f2, false});
     EXPECT_EQ(decoder.extra_count, input_decoder_max_extra);
-    EXPECT_EQ(decoded(last), key_texts({extended(59)}));
+    EXPECT_EQ(decoded(last), key_texts({extended(scan_f1)}));
     EXPECT_TRUE(decoded(one_more).empty());
 }
 
 TEST_F(InputDecoderTerminfo, ResetForgetsThem) {
-    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, 61, false});
+    input_decoder_add_sequence(decoder, "\033[25~", PcKey{0, scan_f3, false});
     input_decoder_reset(decoder);
     EXPECT_TRUE(decoded("\033[25~").empty());
 }
@@ -739,7 +742,7 @@ TEST_F(InputDecoderKoi8r, TableOfBytes) {
         {"\x1B\xE1x",          {character('x')},               "Alt with a Cyrillic letter is dropped whole, the next key kept"},
         {"\x1B[A\xE9",         {up, character(136)},           "sequences still read as before, then И"},
         {"\x1B[1;\xE9",        {character(136)},               "a letter cuts a sequence short and is kept"},
-        {"\x03\r\x7F",         {control(3), character(13), character(8)}, "control codes are unchanged"},
+        {"\x03\r\x7F",         {control(3), character(key_enter), character(key_backspace)}, "control codes are unchanged"},
         {"\x1B",                {esc},                          "a lone ESC is still Esc"},
     };
     // clang-format on

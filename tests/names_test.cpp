@@ -12,6 +12,7 @@
 
 #include "app/form.h"
 #include "app/form_state.h"
+#include "app/layout.h"
 #include "app/names.h"
 #include "numerology/letters.h"
 #include "numerology/planets.h"
@@ -30,9 +31,6 @@ const std::string blank_slot(11, ' ');
 // 32 capitals of distinct neighbouring values, so that taking away the wrong
 // cell's value shows in the sum.
 const std::string alphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
-
-constexpr std::uint8_t highlight = 94;  // the focus loop's highlight
-constexpr std::uint8_t erased = 7;
 
 // The first count letters of the alphabet, as UTF-8.
 std::string first_letters(int count) {
@@ -105,7 +103,7 @@ struct Edit {
 // leaves it; the script must end with the key that ends the edit.
 Edit edit_field(int row) {
     NameField field = name_field(row);
-    vid_attr(0, static_cast<std::int16_t>(row), 9, 1, 32, highlight);
+    vid_attr(0, static_cast<std::int16_t>(row), 9, 1, 32, highlight_attribute);
     Edit edit;
     try {
         edit.sum = edit_name(field.sum, static_cast<std::int16_t>(row), 9, field.position, edit.key, field.text);
@@ -120,7 +118,7 @@ Edit edit_field(int row) {
 std::uint8_t name_turn(int row) {
     const Edit edit = edit_field(row);
     update_name_planet(static_cast<std::int16_t>(row), edit.sum);
-    vid_attr(0, static_cast<std::int16_t>(row), 9, 1, 32, 31);
+    vid_attr(0, static_cast<std::int16_t>(row), name_field_column, 1, name_field_width, field_attribute);
     update_main_planet();
     return edit.key;
 }
@@ -170,7 +168,8 @@ TEST_F(NameFieldTest, IvanSumsToSeventeenAndShowsUranusBesideTheFieldAndAsMainPl
     EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
     EXPECT_EQ(field_cells(3), padded("Иван"));
     for (int column = 9; column <= 40; ++column)
-        EXPECT_EQ(cell_attribute(3, column), highlight) << "the echo keeps the cell's attribute, column " << column;
+        EXPECT_EQ(cell_attribute(3, column), highlight_attribute)
+            << "the echo keeps the cell's attribute, column " << column;
     EXPECT_TRUE(status_line_untouched()) << "letters give no warning";
     EXPECT_TRUE(everything_read());
 
@@ -352,7 +351,9 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
         EXPECT_EQ(edit.sum, value_of(c.shown)) << "the sum is the value of the letters shown";
         EXPECT_EQ(edit.sum, value_of_cells(3));
         for (int cell = 0; cell < 32; ++cell)
-            EXPECT_EQ(cell_attribute(3, 9 + cell), c.erased_cells.count(cell) ? erased : highlight) << "cell " << cell;
+            EXPECT_EQ(cell_attribute(3, 9 + cell),
+                      c.erased_cells.count(cell) ? erased_cell_attribute : highlight_attribute)
+                << "cell " << cell;
         for (int cell = 0; cell < name_text_bytes; ++cell) {
             const std::uint8_t expected = cell < c.written ? cell_character(3, 9 + cell) : 0;
             EXPECT_EQ(static_cast<std::uint8_t>(form_state.first_name[cell]), expected) << "text byte " << cell;
@@ -453,7 +454,7 @@ TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
     const Edit edit = edit_field(3);
     EXPECT_EQ(edit.sum, 0);
     for (int column = 9; column <= 12; ++column)
-        EXPECT_EQ(cell_attribute(3, column), erased)
+        EXPECT_EQ(cell_attribute(3, column), erased_cell_attribute)
             << "the erased cell stays grey until the field rests, column " << column;
     update_name_planet(3, edit.sum);
     update_main_planet();

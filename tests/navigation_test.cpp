@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/scripted_pc.h"
 
@@ -19,18 +20,18 @@ struct Element {
 
 // clang-format off
 const std::vector<Element> elements = {
-    {"first-name field",      3,  9, 32, 31},
-    {"patronymic field",      5,  9, 32, 31},
-    {"surname field",         7,  9, 32, 31},
-    {"first-name planet box", 3, 44, 11, 32},
-    {"patronymic planet box", 5, 44, 11, 32},
-    {"surname planet box",    7, 44, 11, 32},
-    {"main-planet box",       5, 63, 11, 47},
-    {"birth-time box",        9, 63, 11, 32},
-    {"day field",            10, 12,  3, 47},
-    {"month field",          10, 22,  3, 47},
-    {"year field",           10, 32,  4, 47},
-    {"hour field",           10, 42,  3, 47},
+    {"first-name field",      first_name_row,   name_field_column,   name_field_width, field_attribute},
+    {"patronymic field",      patronymic_row,   name_field_column,   name_field_width, field_attribute},
+    {"surname field",         surname_row,      name_field_column,   name_field_width, field_attribute},
+    {"first-name planet box", first_name_row,   name_planet_column,  planet_box_width, planet_box_attribute},
+    {"patronymic planet box", patronymic_row,   name_planet_column,  planet_box_width, planet_box_attribute},
+    {"surname planet box",    surname_row,      name_planet_column,  planet_box_width, planet_box_attribute},
+    {"main-planet box",       main_planet_row,  main_planet_column,  planet_box_width, ground_attribute},
+    {"birth-time box",        birth_planet_row, birth_planet_column, planet_box_width, planet_box_attribute},
+    {"day field",             date_row,         day_column,          date_field_width, ground_attribute},
+    {"month field",           date_row,         month_column,        date_field_width, ground_attribute},
+    {"year field",            date_row,         year_column,         year_field_width, ground_attribute},
+    {"hour field",            date_row,         hour_column,         date_field_width, ground_attribute},
 };
 // clang-format on
 
@@ -57,18 +58,19 @@ const std::map<std::string, std::string> paths = {
 };
 
 // The element that has the focus, or "" when none or several seem to: the
-// highlight 94, or for a date field being edited the cursor cell 95 on its
-// first cell and the edit attribute 31 (or the highlight, past the edited
-// width) on the others.
+// highlight, or for a date field being edited the cursor cell on its first
+// cell and the field's attribute (or the highlight, past the edited width)
+// on the others.
 std::string highlighted() {
     std::string found;
     for (const Element& e : elements) {
         bool all = true;
-        bool editing = e.row == 10 && cell_attribute(e.row, e.column) == 95;
+        bool editing = e.row == date_row && cell_attribute(e.row, e.column) == edit_cursor_attribute;
         for (int column = e.column; column < e.column + e.width; ++column) {
-            all = all && cell_attribute(e.row, column) == 94;
+            all = all && cell_attribute(e.row, column) == highlight_attribute;
             if (column > e.column)
-                editing = editing && (cell_attribute(e.row, column) == 31 || cell_attribute(e.row, column) == 94);
+                editing = editing && (cell_attribute(e.row, column) == field_attribute ||
+                                      cell_attribute(e.row, column) == highlight_attribute);
         }
         all = all || editing;
         if (all) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
 #include "screen/number.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::int16_t field_row = 5;
 constexpr std::int16_t field_column = 10;
-constexpr std::int16_t done_attribute = 94;
-constexpr std::int16_t edit_attribute = 31;
-constexpr std::int16_t cursor_attribute = 95;
 constexpr std::int16_t surround_attribute = 71;  // a colour the editor never uses
 
 // Sentinels the editor must leave alone when the field holds no number.
@@ -103,8 +101,8 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         script_keys(c.steps);
         std::int16_t integer = integer_before;
         float real = real_before;
-        const int key = edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute,
-                                    cursor_attribute, c.allow_minus, &integer, &real);
+        const int key = edit_number(0, field_row, field_column, c.width, highlight_attribute, field_attribute,
+                                    edit_cursor_attribute, c.allow_minus, &integer, &real);
         EXPECT_EQ(key, c.key);
         EXPECT_EQ(pc_push_back_pending() ? console_read_key() : -1, c.scan_left);
         EXPECT_EQ(cell_bytes(field_row, field_column, static_cast<int>(c.cells_after.size())), c.cells_after);
@@ -115,7 +113,7 @@ TEST_F(NumberFieldTest, KeysEditTheCellsAndTheEndingKeyIsReturned) {
         const int width = c.width < 1 ? 1 : c.width > 12 ? 12 : c.width;
         for (int index = 0; index < 14; ++index)
             EXPECT_EQ(cell_attribute(field_row, field_column + index),
-                      index < width ? done_attribute : surround_attribute)
+                      index < width ? highlight_attribute : surround_attribute)
                 << "cell " << index;
         EXPECT_EQ(pc_cursor().row, cursor_before.row) << "the hardware cursor is not the editor's";
         EXPECT_EQ(pc_cursor().column, cursor_before.column);
@@ -151,8 +149,8 @@ TEST_F(NumberFieldTest, TheTwelveCellsFromTheFieldAreParsedWhateverTheWidth) {
         script_keys("<Enter>");
         std::int16_t integer = integer_before;
         float real = real_before;
-        edit_number(0, field_row, field_column, c.width, done_attribute, edit_attribute, cursor_attribute, 0, &integer,
-                    &real);
+        edit_number(0, field_row, field_column, c.width, highlight_attribute, field_attribute, edit_cursor_attribute, 0,
+                    &integer, &real);
         EXPECT_EQ(integer, c.integer);
         EXPECT_FLOAT_EQ(real, c.real);
         EXPECT_EQ(cell_bytes(field_row, field_column, static_cast<int>(c.cells.size())), c.cells)
@@ -183,12 +181,12 @@ TEST_F(NumberFieldTest, WhileAKeyIsAwaitedTheFieldIsInTheEditColourAndTheCursorC
         script_keys(c.steps);
         std::int16_t integer = integer_before;
         float real = real_before;
-        EXPECT_THROW(edit_number(0, field_row, field_column, 4, done_attribute, edit_attribute, cursor_attribute, 0,
-                                 &integer, &real),
+        EXPECT_THROW(edit_number(0, field_row, field_column, 4, highlight_attribute, field_attribute,
+                                 edit_cursor_attribute, 0, &integer, &real),
                      ScriptExhausted);
         for (int index = 0; index < 6; ++index)
-            EXPECT_EQ(cell_attribute(field_row, field_column + index), index == c.cursor ? cursor_attribute
-                                                                       : index < 4       ? edit_attribute
+            EXPECT_EQ(cell_attribute(field_row, field_column + index), index == c.cursor ? edit_cursor_attribute
+                                                                       : index < 4       ? field_attribute
                                                                                          : surround_attribute)
                 << "cell " << index;
     }

@@ -10,11 +10,14 @@
 
 #include <curses.h>
 #include <term.h>
-#undef columns  // term.h names every capability; this file means a count
+#undef columns        // term.h names every capability; this file means a count
+#undef key_backspace  // and the PC's keys
+#undef key_enter
 
 #include "app/program.h"
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_keys.h"
 #include "platform/terminal/palette.h"
 #include "platform/terminal/screen_writer.h"
 #include "tests/support/scripted_pc.h"
@@ -254,8 +257,6 @@ void press(std::uint8_t code) {
 void press_extended(std::uint8_t scan) {
     keys.push_back({true, scan});
 }
-
-constexpr std::uint8_t scan_up = 72, scan_down = 80, scan_right = 77, scan_page_up = 73, scan_page_down = 81;
 
 // The session of the terminal benchmark and a little more, drawn after
 // every key; the indexes of some keys are kept for the byte checks.

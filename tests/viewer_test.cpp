@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "app/report.h"
 #include "app/viewer.h"
 #include "numerology/texts.h"
@@ -21,10 +22,12 @@ constexpr PlanetNumber moon = 2;     // 31 lines
 constexpr PlanetNumber vulcan = 11;  // 14 lines
 
 // What the viewer must not write over: the frame's columns, the rows above
-// and below the window, and every attribute.
+// and below the window, and every attribute (a canary's attribute is no
+// colour of the form's window, so that any attribute written shows).
 constexpr char canary = '#';
-constexpr std::uint8_t window_attribute = 31;
-constexpr std::uint8_t status_attribute = 40;
+constexpr std::uint8_t canary_attribute = 31;
+static_assert(canary_attribute != text_window_attribute);
+constexpr std::uint8_t status_attribute = status_hint_attribute;
 
 const char* const heading = "heading";
 
@@ -41,7 +44,7 @@ protected:
         script_reset(true);
         // Canaries around and inside the window, as the form's frame would
         // stand there; the status line in the form's hint colour.
-        vid_fill(0, 12, 3, 12, 74, window_attribute, canary);
+        vid_fill(0, 12, 3, 12, 74, canary_attribute, canary);
         vid_fill(0, 24, 0, 1, 80, status_attribute, ' ');
     }
 
@@ -74,7 +77,7 @@ protected:
         if (cell_character(row, 3) != canary || cell_character(row, 76) != canary)
             return ::testing::AssertionFailure() << "the frame's column was written in row " << row;
         for (int column = 3; column <= 76; ++column)
-            if (cell_attribute(row, column) != window_attribute)
+            if (cell_attribute(row, column) != canary_attribute)
                 return ::testing::AssertionFailure() << "attribute changed at row " << row << ", column " << column;
         if (offset + i < count) {
             const std::string line = text_lines[text_first[planet] + offset + i].c_str();

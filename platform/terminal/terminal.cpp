@@ -43,14 +43,14 @@
 #include <unistd.h>
 #include <vector>
 
-// Before term.h, whose macros take the names key_enter and key_backspace.
-#include "platform/pc_keys.h"
-
 #include <curses.h>
 #include <term.h>
+#undef key_backspace  // term.h names every capability; this file means the PC's keys
+#undef key_enter
 
 #include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_keys.h"
 #include "platform/pc_mouse.h"
 #include "platform/pc_screen.h"
 #include "platform/terminal/input_decoder.h"
