@@ -51,6 +51,18 @@ std::string keys(bool extended) {
     return text + "}";
 }
 
+// The browser's name of each named key the page takes, by the tests'
+// notation's name of it (<Up>: ArrowUp).
+std::string browser_names() {
+    std::string text = "{";
+    for (const PcNamedKey& key : pc_named_keys) {
+        if (key.browser == nullptr) continue;
+        if (text.size() > 1) text += ", ";
+        text += std::string(key.name) + ": '" + key.browser + "'";
+    }
+    return text + "}";
+}
+
 std::string palette() {
     std::string text = "[";
     for (const CgaColour& colour : cga_palette) {
@@ -73,59 +85,27 @@ std::string focus_stop_list() {
     return text + "]";
 }
 
+// One property of the tables: "  name: value,".
+std::string property(const char* name, const std::string& value) {
+    return std::string("  ") + name + ": " + value + ",\n";
+}
+
 std::string tables() {
     const int text_window_last_column = text_window_column + text_window_width - 1;
-    return "// The page's tables, made from the C++ ones when the page is built\n"
-           "// (platform/web/page_tables.cpp); edit those, not this file.\n"
-           "'use strict';\n\n"
-           "const GOR_PC = Object.freeze({\n"
-           "  columns: " +
-           number(pc_text_columns) +
-           ",\n"
-           "  rows: " +
-           number(pc_text_rows) +
-           ",\n"
-           "  mickeysPerColumn: " +
-           number(mickeys_per_column) +
-           ",\n"
-           "  mickeysPerRow: " +
-           number(mickeys_per_row) +
-           ",\n"
-           "  wheelNotchMickeys: " +
-           number(wheel_notch_mickeys) +
-           ",\n"
-           "  extendedKeys: " +
-           keys(true) +
-           ",\n"
-           "  characterKeys: " +
-           keys(false) +
-           ",\n"
-           "  palette: " +
-           palette() +
-           ",\n"
-           "  glyphs: " +
-           js_string(cp866_to_unicode, 256) +
-           ",\n"
-           "  focusAttribute: " +
-           number(highlight_attribute) +
-           ",\n"
-           "  statusRow: " +
-           number(status_row) +
-           ",\n"
-           "  statusFirst: " +
-           number(status_column) +
-           ",\n"
-           "  statusLast: " +
-           number(status_column + status_width - 1) +
-           ",\n"
-           "  textWindow: {row: " +
-           number(text_window_first_row) + ", first: " + number(text_window_column) +
-           ", last: " + number(text_window_last_column) +
-           "},\n"
-           "  focusStops: " +
-           focus_stop_list() +
-           ",\n"
-           "});\n";
+    return std::string("// The page's tables, made from the C++ ones when the page is built\n") +
+           "// (platform/web/page_tables.cpp); edit those, not this file.\n" + "'use strict';\n\n" +
+           "const GOR_PC = Object.freeze({\n" + property("columns", number(pc_text_columns)) +
+           property("rows", number(pc_text_rows)) + property("mickeysPerColumn", number(mickeys_per_column)) +
+           property("mickeysPerRow", number(mickeys_per_row)) +
+           property("wheelNotchMickeys", number(wheel_notch_mickeys)) + property("extendedKeys", keys(true)) +
+           property("characterKeys", keys(false)) + property("browserNames", browser_names()) +
+           property("palette", palette()) + property("glyphs", js_string(cp866_to_unicode, 256)) +
+           property("focusAttribute", number(highlight_attribute)) + property("statusRow", number(status_row)) +
+           property("statusFirst", number(status_column)) +
+           property("statusLast", number(status_column + status_width - 1)) +
+           property("textWindow", "{row: " + number(text_window_first_row) + ", first: " + number(text_window_column) +
+                                      ", last: " + number(text_window_last_column) + "}") +
+           property("focusStops", focus_stop_list()) + "});\n";
 }
 
 }  // namespace

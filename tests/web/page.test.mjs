@@ -15,7 +15,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync, mkdtempSync, existsSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {serve, launch, openPage, typeText, press, screenText, snapshot, settle, cellCentre,
+import {serve, launch, openPage, typeText, typeKeys, press, screenText, snapshot, settle, cellCentre,
         waitForScreen} from './support.mjs';
 
 const SITE_DIR = process.env.GOR_WEB_DIR;
@@ -76,8 +76,7 @@ async function playSession(page, lines, reference) {
   for (const line of lines) {
     const [verb, ...rest] = line.split(' ');
     const argument = line.slice(verb.length + 1);
-    if (verb === 'key') await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
-    else if (verb === 'text') await typeText(page, argument);
+    if (verb === 'keys') await typeKeys(page, argument, TABLES.browserNames);
     else if (verb === 'ctrl') {
       // The key as the layout gives it, with Ctrl held (modifier 2).
       const [code, character] = rest;

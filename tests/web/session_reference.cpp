@@ -10,10 +10,8 @@
 //     web_session_reference SESSION.keys
 //
 // A session file has one event a line ('#' begins a comment):
-//   key NAME        a key by its browser name (Enter, Escape, Backspace,
-//                   ArrowUp, PageDown, Home, Delete, F10, ...), with Ctrl+
-//                   for the Ctrl form
-//   text TEXT       characters typed one by one (UTF-8, as code page 866)
+//   keys KEYS       keys and text in the tests' one notation
+//                   (tests/support/keys.h): "Иван<Enter><Ctrl+Left>"
 //   ctrl KEY CHAR   Ctrl with the key KEY (KeyA .. KeyZ) of a layout that
 //                   gives CHAR there: its control code, with the Ctrl flag
 //   mouse C R       the pointer moves to cell column C, row R (0-based):
@@ -33,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/emulated/emulated_pc.h"
-#include "platform/pc_keys.h"
 #include "platform/pc_mouse.h"
 #include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
@@ -45,13 +42,6 @@ struct MouseCell {
     int column = 0;
     int row = 0;
 };
-
-// The named key the page gives for a browser key name, or nullptr.
-const PcNamedKey* browser_key(const std::string& name) {
-    for (const PcNamedKey& key : pc_named_keys)
-        if (key.browser != nullptr && name == key.browser) return &key;
-    return nullptr;
-}
 
 void mouse_to(MouseCell& mouse, int column, int row) {
     if (mouse.known && (column != mouse.column || row != mouse.row)) {
@@ -65,20 +55,8 @@ bool script_line(const std::string& line, MouseCell& mouse) {
     std::istringstream words(line);
     std::string verb;
     words >> verb;
-    if (verb == "key") {
-        std::string name;
-        words >> name;
-        const bool ctrl = name.rfind("Ctrl+", 0) == 0;
-        if (ctrl) name = name.substr(5);
-        const PcNamedKey* key = browser_key(name);
-        if (key == nullptr || (ctrl && key->ctrl_code == 0)) return false;
-        const std::uint8_t code = ctrl ? key->ctrl_code : key->code;
-        if (key->extended) script_extended(code, ctrl);
-        else script_key(code, ctrl);
-        return true;
-    }
-    if (verb == "text") {
-        script_text(line.substr(5));
+    if (verb == "keys") {
+        script_keys(line.substr(5));
         return true;
     }
     std::string physical;
@@ -153,13 +131,6 @@ bool run(const std::vector<std::string>& lines, std::size_t until, std::ostream&
     return true;
 }
 
-// tmux's names of the keys.
-const std::map<std::string, std::string> tmux_keys = {
-    {"ArrowUp", "Up"},  {"ArrowDown", "Down"}, {"ArrowRight", "Right"}, {"ArrowLeft", "Left"}, {"Home", "Home"},
-    {"End", "End"},     {"PageUp", "PPage"},   {"PageDown", "NPage"},   {"Insert", "IC"},      {"Delete", "DC"},
-    {"Enter", "Enter"}, {"Escape", "Escape"},  {"Backspace", "BSpace"},
-};
-
 // An SGR mouse report as a terminal sends it: button code, the cell (1-based), press or release.
 std::vector<std::string> mouse_report(int button, int column, int row, bool press = true) {
     const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(column + 1) + ";" +
@@ -184,16 +155,8 @@ bool run_in_terminal(const std::vector<std::string>& lines, std::string& report,
         std::string verb;
         words >> verb;
         if (verb == "check") continue;
-        if (verb == "key") {
-            std::string name;
-            words >> name;
-            const bool ctrl = name.rfind("Ctrl+", 0) == 0;
-            if (ctrl) name = name.substr(5);
-            std::string key = name;  // F1-F10 are tmux's names too
-            if (const auto found = tmux_keys.find(name); found != tmux_keys.end()) key = found->second;
-            terminal.send_keys({ctrl ? "C-" + key : key});
-        } else if (verb == "text") {
-            terminal.send_text(line.substr(5));
+        if (verb == "keys") {
+            terminal.type(line.substr(5));
         } else if (verb == "ctrl") {
             std::string physical;
             words >> physical;

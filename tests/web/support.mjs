@@ -129,6 +129,24 @@ export async function press(page, ...keys) {
   await settle(page);
 }
 
+// Types keys written in the tests' one notation (tests/support/keys.h) as a
+// keyboard does: text as typeText, <Name> as the browser's key of that name
+// (browserNames: the page's tables), <Ctrl+Name> with Control held, <Ctrl+A>
+// as Control with the key A.
+export async function typeKeys(page, keys, browserNames) {
+  for (const [, text, name] of keys.matchAll(/([^<]+)|<([^>]*)>/g)) {
+    if (text !== undefined) {
+      await typeText(page, text);
+      continue;
+    }
+    const ctrl = name.startsWith('Ctrl+');
+    const bare = ctrl ? name.slice(5) : name;
+    const key = /^[A-Z]$/.test(bare) && ctrl ? `Key${bare}` : browserNames[bare];
+    if (!key) throw new Error(`keys "${keys}": the page has no key <${name}>`);
+    await press(page, ctrl ? `Control+${key}` : key);
+  }
+}
+
 // The centre of a cell of the screen, in the page's coordinates.
 export async function cellCentre(page, column, row) {
   const box = await page.$eval('#input', (element) => {
