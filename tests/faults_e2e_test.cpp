@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "tests/support/pty.h"
 #include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
@@ -128,11 +129,11 @@ TEST(FaultTest, ATerminalThatGoesAwayInTheFormEndsTheRunAtOnce) {
 std::vector<std::string> expected_screen(const std::vector<std::string>& names_typed, int downs_in_viewer) {
     ScratchDirectory directory;
     script_reset(true);
-    script_key(13);
+    script_key(key_enter);
     for (const std::string& name : names_typed) script_text(name);
     if (downs_in_viewer >= 0) {
-        script_extended(77);
-        for (int i = 0; i < downs_in_viewer; ++i) script_extended(80);
+        script_extended(scan_right);
+        for (int i = 0; i < downs_in_viewer; ++i) script_extended(scan_down);
     }
     run_until_script_ends();
     return screen_rows(screen_text());

@@ -18,6 +18,7 @@
 
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc.h"
+#include "platform/pc_keys.h"
 #include "screen/keys.h"
 #include "tests/support/scripted_pc.h"
 
@@ -65,10 +66,10 @@ Delivered read_delivered() {
 }
 
 constexpr Delivered key_x{'x', -1};
-constexpr Delivered up{0, 72};
-constexpr Delivered down{0, 80};
-constexpr Delivered right{0, 77};
-constexpr Delivered left{0, 75};
+constexpr Delivered up{0, scan_up};
+constexpr Delivered down{0, scan_down};
+constexpr Delivered right{0, scan_right};
+constexpr Delivered left{0, scan_left};
 
 struct Move {
     std::int16_t horizontal;
@@ -238,7 +239,7 @@ TEST(KeyReaderMouse, WithoutADriverOnlyTheKeyboardIsRead) {
         script_mouse_press();
         script_key('a');
         EXPECT_EQ(read_delivered(), (Delivered{'a', -1}));
-        script_extended(72);
+        script_extended(scan_up);
         EXPECT_EQ(read_delivered(), up);
         EXPECT_FALSE(pc_push_back_pending());
     });

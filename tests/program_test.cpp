@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "platform/emulated/emulated_pc.h"
+#include "platform/pc_keys.h"
 #include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
 
@@ -112,7 +113,7 @@ TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {
 
 TEST_F(ProgramTest, TheEndClearsTheScreenAndGivesTheCursorShape7And0) {
     script_key(' ');
-    script_key(27);
+    script_key(key_escape);
     ASSERT_EQ(run_scripted_program(), 0);
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
@@ -131,7 +132,7 @@ TEST_F(ProgramTest, TheEndClearsTheScreenAndGivesTheCursorShape7And0) {
 TEST_F(ProgramTest, AReportFileThatCannotBeCreatedStillLetsTheProgramRunAndFailsTheExit) {
     std::filesystem::create_directory("gor.rep");
     script_key(' ');
-    script_key(27);
+    script_key(key_escape);
     EXPECT_EQ(run_scripted_program(), -1) << "the close of a file never opened fails";
 }
 

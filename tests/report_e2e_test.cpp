@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "tests/support/scripted_pc.h"
 #include "tests/support/tmux.h"
 
@@ -35,13 +36,13 @@ void type_session(TmuxTerminal& terminal) {
 std::string same_session_in_process(int reports = 2) {
     ScratchDirectory directory;
     script_reset(true);
-    script_key(13);
+    script_key(key_enter);
     script_text("Иван");
-    script_key(13);
-    script_extended(72);
-    script_extended(77);
-    for (int i = 0; i < reports; ++i) script_extended(68);
-    script_key(27);
+    script_key(key_enter);
+    script_extended(scan_up);
+    script_extended(scan_right);
+    for (int i = 0; i < reports; ++i) script_extended(scan_f10);
+    script_key(key_escape);
     EXPECT_EQ(run_scripted_program(), 0);
     return directory.read("gor.rep");
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "tests/support/pty.h"
 #include "tests/support/scripted_pc.h"
 
@@ -34,7 +35,7 @@ const std::string keypad_normal = "\x1b[?1l\x1b>";
 std::vector<std::string> form_with_name(const std::string& name) {
     ScratchDirectory directory;
     script_reset(true);
-    script_key(13);
+    script_key(key_enter);
     if (!name.empty()) script_text(name);
     run_until_script_ends();
     return screen_rows(screen_text());

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/palette.h"
 #include "tests/support/golden_screen.h"
 #include "tests/support/pty.h"
@@ -173,11 +174,11 @@ TEST(StTerminal, TheKeypadInApplicationModeGivesDelAndCtrlEndInADateField) {
     gor.read_until_quiet(150ms, 5s);
 
     script_reset(true);
-    for (int i = 0; i < 4; ++i) script_key(13);
+    for (int i = 0; i < 4; ++i) script_key(key_enter);
     script_text("12");
-    script_extended(71);
-    script_extended(83);
-    script_extended(117, true);
+    script_extended(scan_home);
+    script_extended(scan_delete);
+    script_extended(scan_ctrl_end, true);
     script_text("7");
     run_until_script_ends();
     EXPECT_EQ(screen_after(gor.output(), 80, 25), screen_rows(screen_text()));
