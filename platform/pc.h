@@ -3,8 +3,11 @@
 // nothing more.
 //
 // Two implementations exist and the build picks one by what it links: the
-// emulated PC of platform/emulated (Linux, shown in a terminal or driven by
-// tests) and the real machine of platform/dos (GOR.EXE). Memory access is hot,
+// emulated PC of platform/emulated (on Linux shown in a terminal or driven by
+// tests, in a browser shown by the web page) and the real machine of
+// platform/dos (GOR.EXE). The PC's keys, mouse ratios, colours and screen
+// size, which the owners of the emulated PC need too, are named in
+// pc_keys.h, pc_mouse.h, cga_palette.h and pc_screen.h beside this file. Memory access is hot,
 // so each target supplies it inline in its own pc_memory.h, found on the
 // include path of that target.
 #pragma once

@@ -1,6 +1,6 @@
-// The emulated PC as its owners see it: the terminal front end, which shows
-// its screen and feeds it keys and mouse reports, and the tests, which script
-// it and read back what the system left in it.
+// The emulated PC as its owners see it: the terminal front end and the web
+// page, which show its screen and feed it keys and mouse events, and the
+// tests, which script it and read back what the system left in it.
 #pragma once
 
 #include <cstddef>
