@@ -51,7 +51,7 @@ void draw_date_line() {
     vid_attr(0, date_row, month_column, 1, date_field_width, field_attribute);
     vid_attr(0, date_row, year_column, 1, year_field_width, field_attribute);
     vid_attr(0, date_row, hour_column, 1, date_field_width, field_attribute);
-    vid_attr(0, 24, 8, 1, 66, 40);
+    vid_attr(0, status_row, status_column, 1, status_width, status_hint_attribute);
     vid_puts(0, 24, 8, hint.c_str());
 }
 
@@ -144,7 +144,7 @@ TEST_F(DateTurn, AValueAboveItsLimitWarnsAndTheFieldIsEditedAgain) {
             EXPECT_EQ(turn(c.column), 13);
             EXPECT_EQ(value_of(c.column), c.accepted);
             EXPECT_EQ(status_bytes(), hint) << "a message where none was due";
-            EXPECT_EQ(cell_attribute(24, 8), 40);
+            EXPECT_EQ(cell_attribute(status_row, status_column), status_hint_attribute);
         } else {
             // Esc ends the refused edit but not the turn; the value typed next
             // ends it. The value's cells are retyped from the first.
@@ -153,8 +153,8 @@ TEST_F(DateTurn, AValueAboveItsLimitWarnsAndTheFieldIsEditedAgain) {
             EXPECT_EQ(value_of(c.column), 9);
             EXPECT_EQ(script_remaining(), 0u) << "the turn ended before the value was accepted";
             EXPECT_EQ(status_bytes(), *c.warning) << "the warning stays until the next turn";
-            EXPECT_EQ(cell_attribute(24, 8), 78);
-            EXPECT_EQ(cell_attribute(24, 73), 78);
+            EXPECT_EQ(cell_attribute(status_row, status_column), warning_attribute);
+            EXPECT_EQ(cell_attribute(status_row, status_column + status_width - 1), warning_attribute);
         }
         EXPECT_EQ(focus_col, c.column);
         // The edited cells end yellow on magenta.
@@ -194,14 +194,15 @@ TEST_F(DateTurn, AYearAfter1994NeedsTheRequestAndAConfirmationKey) {
         turn_until_script_ends(year_column);
         EXPECT_EQ(waiting_field(), c.waits_in);
         EXPECT_EQ(status_bytes(), *c.status);
-        EXPECT_EQ(cell_attribute(24, 8), 78);
+        EXPECT_EQ(cell_attribute(status_row, status_column), warning_attribute);
         EXPECT_EQ(form_state.year, 1995);
         EXPECT_EQ(cell_bytes(10, year_column, 4), "1995") << "the ending keys are not written into the field";
         if (c.waits_in == hour_column) {
             EXPECT_EQ(focus_col, hour_column);
             EXPECT_EQ(focus_width, 3);
             for (int column = 32; column < 36; ++column)
-                EXPECT_EQ(cell_attribute(10, column), 47) << "the year field rests bright white on green";
+                EXPECT_EQ(cell_attribute(date_row, column), ground_attribute)
+                    << "the year field rests bright white on green";
             EXPECT_EQ(cell_attribute(date_row, hour_column + 2), highlight_attribute)
                 << "the hour field is highlighted over its 3 cells";
         } else {
@@ -225,7 +226,7 @@ TEST_F(DateTurn, EachOfTheSixKeysConfirmsAtOnceAfterTheFirstWarning) {
         EXPECT_EQ(form_state.year, 1995);
         EXPECT_EQ(form_state.hour, 7);
         EXPECT_EQ(status_bytes(), confirm_request);
-        EXPECT_EQ(cell_attribute(10, year_column), 47);
+        EXPECT_EQ(cell_attribute(date_row, year_column), ground_attribute);
     }
 }
 
@@ -233,11 +234,12 @@ TEST_F(DateTurn, TheConfirmationBelongsToTheYearValue) {
     confirm_1995();
     // Re-entered and left unchanged: no message, the focus stays.
     vid_puts(0, 24, 8, hint.c_str());
-    vid_attr(0, 24, 8, 1, 66, 40);
+    vid_attr(0, status_row, status_column, 1, status_width, status_hint_attribute);
     script_keys("<Enter>");
     EXPECT_EQ(turn(year_column), 13);
     EXPECT_EQ(status_bytes(), hint) << "a confirmed year warned again";
-    EXPECT_EQ(cell_attribute(24, 8), 78) << "the status line is given the warning colour all the same";
+    EXPECT_EQ(cell_attribute(status_row, status_column), warning_attribute)
+        << "the status line is given the warning colour all the same";
     EXPECT_EQ(focus_col, year_column);
     EXPECT_EQ(focus_width, 4);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/form.h"
+#include "app/layout.h"
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/scripted_pc.h"
 
@@ -104,9 +105,9 @@ TEST_F(FormTest, ThePlacesOfTheEditorsHoldOnlySpaces) {
 TEST_F(FormTest, NameFieldsEndDirectlyLeftOfTheirPlanetBoxLinks) {
     for (int row : {3, 5, 7}) {
         EXPECT_EQ(cell_text(row, 41, 3), "──┤") << "row " << row;
-        EXPECT_EQ(cell_attribute(row, 40), 31) << "row " << row << ": the field's last cell";
-        EXPECT_EQ(cell_attribute(row, 41), 47) << "row " << row << ": the link is not part of the field";
-        EXPECT_EQ(cell_attribute(row, 8), 47) << "row " << row << ": the field starts at column 9";
+        EXPECT_EQ(cell_attribute(row, 40), field_attribute) << "row " << row << ": the field's last cell";
+        EXPECT_EQ(cell_attribute(row, 41), ground_attribute) << "row " << row << ": the link is not part of the field";
+        EXPECT_EQ(cell_attribute(row, 8), ground_attribute) << "row " << row << ": the field starts at column 9";
     }
 }
 

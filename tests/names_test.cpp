@@ -212,8 +212,9 @@ TEST_F(NameFieldTest, NonLettersShowTheWarningAndChangeNothing) {
         EXPECT_EQ(form_state.first_name_pos, 4) << "the position did not move";
         EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
         EXPECT_EQ(field_cells(3), padded("Иван")) << "nothing echoed";
-        EXPECT_EQ(cell_attribute(24, 7), 47) << "the warning starts at column 8";
-        EXPECT_EQ(cell_attribute(24, 74), 47) << "the warning ends at column 73";
+        EXPECT_EQ(cell_attribute(status_row, status_column - 1), ground_attribute) << "the warning starts at column 8";
+        EXPECT_EQ(cell_attribute(status_row, status_column + status_width), ground_attribute)
+            << "the warning ends at column 73";
         EXPECT_TRUE(everything_read());
     }
 }
@@ -398,7 +399,8 @@ TEST_F(NameFieldTest, UpdatesUseTheRowsOwnField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         fresh_form();
-        vid_attr(0, static_cast<std::int16_t>(c.row), 44, 1, 11, 32);  // a box visited before
+        vid_attr(0, static_cast<std::int16_t>(c.row), name_planet_column, 1, planet_box_width,
+                 planet_box_attribute);  // a box visited before
         update_name_planet(static_cast<std::int16_t>(c.row), 17);
 
         EXPECT_EQ(c.sum, 17);
@@ -406,7 +408,7 @@ TEST_F(NameFieldTest, UpdatesUseTheRowsOwnField) {
         EXPECT_EQ(std::string(c.slot.text), cp866_bytes(uranus));
         EXPECT_EQ(cell_text(c.row, 44, 12), uranus + " ") << "the slot's 11 characters, the box's last cell kept";
         for (int column = 44; column <= 54; ++column)
-            EXPECT_EQ(cell_attribute(c.row, column), 32) << "the box keeps its attribute";
+            EXPECT_EQ(cell_attribute(c.row, column), planet_box_attribute) << "the box keeps its attribute";
         const int planets_set = (form_state.first_name_planet != 0) + (form_state.patronymic_planet != 0) +
                                 (form_state.surname_planet != 0);
         EXPECT_EQ(planets_set, 1) << "only the row's own field changed";

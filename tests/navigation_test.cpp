@@ -102,7 +102,8 @@ TEST_F(NavigationTest, TheFormStartsOnTheFirstNameFieldWithTheHint) {
     run("", "");
     EXPECT_EQ(highlighted(), "first-name field");
     EXPECT_EQ(screen_row_text(24), "╚═══════            <Enter>, Стpелки - выбоp; <Esc> - выход               ═════╝");
-    for (int column = 8; column < 74; ++column) ASSERT_EQ(cell_attribute(24, column), 40) << column;
+    for (int column = status_column; column < status_column + status_width; ++column)
+        ASSERT_EQ(cell_attribute(status_row, column), status_hint_attribute) << column;
 }
 
 TEST_F(NavigationTest, EveryKeyOfEveryStateMovesTheFocusAsTheFormSays) {
