@@ -234,7 +234,7 @@
 
   function typeText(text) {
     for (const character of text.replace(/\r\n?/g, '\n')) {
-      if (character === '\n') key(13, false);
+      if (character === '\n') key(CHARACTER.Enter[0], false);
       else if (FROM_UNICODE.has(character) && character >= ' ') key(FROM_UNICODE.get(character), false);
     }
   }
