@@ -120,7 +120,7 @@ void BM_ReportToFile(benchmark::State& state) {
     draw_form();
     form_state = FormState{};
     ScratchDirectory scratch;
-    const std::string file = (scratch.path / "gor.rep").string();
+    const std::string file = (scratch.path() / "gor.rep").string();
     form_state.report_file = stream_create(file.c_str());
     if (form_state.report_file == nullptr) {
         state.SkipWithError("cannot create the report file");
