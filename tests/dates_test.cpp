@@ -56,7 +56,7 @@ void draw_date_line() {
 }
 
 std::string birth_box_text() {
-    return cell_bytes(9, 63, 11);
+    return cell_bytes(birth_planet_row, birth_planet_column, planet_box_width);
 }
 
 std::int16_t& value_of(std::int16_t column) {

@@ -33,6 +33,11 @@ const std::string blank_slot(11, ' ');
 const std::string alphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
 
 // The first count letters of the alphabet, as UTF-8.
+// What a planet's box shows, from its first cell on.
+std::string box_text(std::int16_t row, std::int16_t column) {
+    return cell_text(row, column, planet_box_width);
+}
+
 std::string first_letters(int count) {
     return utf8_text(cp866_bytes(alphabet).substr(0, static_cast<std::size_t>(count)));
 }
@@ -132,7 +137,7 @@ std::uint8_t name_turn(int row) {
 }
 
 bool status_line_shows_warning() {
-    if (cell_text(24, 8, 66) != warning) return false;
+    if (cell_text(status_row, status_column, status_width) != warning) return false;
     for (int column = 8; column <= 73; ++column)
         if (cell_attribute(24, column) != 78) return false;
     return true;
@@ -177,12 +182,12 @@ TEST_F(NameFieldTest, IvanSumsToSeventeenAndShowsUranusBesideTheFieldAndAsMainPl
     EXPECT_EQ(form_state.first_name_sum, 17);
     EXPECT_EQ(form_state.first_name_planet, 8);
     EXPECT_EQ(std::string(form_state.slot_first_name.text), cp866_bytes(uranus));
-    EXPECT_EQ(cell_text(3, 44, 11), uranus);
+    EXPECT_EQ(box_text(first_name_row, name_planet_column), uranus);
 
     update_main_planet();
     EXPECT_EQ(form_state.main_planet, 8);
     EXPECT_EQ(std::string(form_state.slot_main.text), cp866_bytes(uranus));
-    EXPECT_EQ(cell_text(5, 63, 11), uranus);
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), uranus);
 }
 
 TEST_F(NameFieldTest, NonLettersShowTheWarningAndChangeNothing) {
@@ -239,7 +244,7 @@ TEST_F(NameFieldTest, LatinPAndTheSlashCountAsLetters) {
 
         EXPECT_EQ(edit.sum, c.value);
         EXPECT_EQ(form_state.patronymic_pos, 1);
-        EXPECT_EQ(cell_character(5, 9), c.code);
+        EXPECT_EQ(cell_character(patronymic_row, name_field_column), c.code);
         EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), c.code);
         EXPECT_TRUE(status_line_untouched());
         EXPECT_TRUE(everything_read());
@@ -352,11 +357,12 @@ TEST_F(NameFieldTest, BackspaceAndTheLastCell) {
         EXPECT_EQ(edit.sum, value_of(c.shown)) << "the sum is the value of the letters shown";
         EXPECT_EQ(edit.sum, value_of_cells(3));
         for (int cell = 0; cell < 32; ++cell)
-            EXPECT_EQ(cell_attribute(3, 9 + cell),
+            EXPECT_EQ(cell_attribute(first_name_row, name_field_column + cell),
                       c.erased_cells.count(cell) ? erased_cell_attribute : highlight_attribute)
                 << "cell " << cell;
         for (int cell = 0; cell < name_text_bytes; ++cell) {
-            const std::uint8_t expected = cell < c.written ? cell_character(3, 9 + cell) : 0;
+            const std::uint8_t expected =
+                cell < c.written ? cell_character(first_name_row, name_field_column + cell) : 0;
             EXPECT_EQ(static_cast<std::uint8_t>(form_state.first_name[cell]), expected) << "text byte " << cell;
         }
         EXPECT_TRUE(status_line_untouched()) << "Backspace gives no warning";
@@ -427,22 +433,22 @@ TEST_F(NameFieldTest, TheMainPlanetSumsThePlanetNumbersNotTheLetterSums) {
     update_name_planet(5, 11);
     update_main_planet();
     EXPECT_EQ(form_state.main_planet, 22);
-    EXPECT_EQ(cell_text(5, 63, 11), utf8_text(planet_names[planet_index(22)].c_str()));
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), utf8_text(planet_names[planet_index(22)].c_str()));
 }
 
 TEST_F(NameFieldTest, FirstNameAloneThenAPatronymicMakeTheMainPlanet) {
     script_keys("Иван<Enter>");
     name_turn(3);
     EXPECT_EQ(form_state.main_planet, 8);
-    EXPECT_EQ(cell_text(5, 63, 11), uranus);
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), uranus);
 
     script_keys("Андpеевич<Enter>");  // 41, planet 5
     name_turn(5);
     EXPECT_EQ(form_state.patronymic_planet, 5);
     EXPECT_EQ(form_state.main_planet, 4);
     EXPECT_EQ(std::string(form_state.slot_main.text), cp866_bytes(mercury));
-    EXPECT_EQ(cell_text(5, 63, 11), mercury);
-    EXPECT_EQ(cell_text(3, 44, 11), uranus) << "the first name's box is kept";
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), mercury);
+    EXPECT_EQ(box_text(first_name_row, name_planet_column), uranus) << "the first name's box is kept";
 }
 
 TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
@@ -462,17 +468,17 @@ TEST_F(NameFieldTest, ErasingEveryLetterBlanksThePlanetAndTheMainPlanet) {
     update_main_planet();
     EXPECT_EQ(form_state.first_name_sum, 0);
     EXPECT_EQ(form_state.first_name_planet, 0);
-    EXPECT_EQ(cell_text(3, 44, 11), blank_slot);
+    EXPECT_EQ(box_text(first_name_row, name_planet_column), blank_slot);
     EXPECT_EQ(form_state.main_planet, 5);
-    EXPECT_EQ(cell_text(5, 63, 11), utf8_text(form_state.slot_patronymic.text));
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), utf8_text(form_state.slot_patronymic.text));
 
     // And the patronymic: nothing is left, the main-planet box is blank.
     script_keys("<BS><BS><BS><BS><BS><BS><BS><BS><BS><Enter>");
     name_turn(5);
     EXPECT_EQ(form_state.patronymic_planet, 0);
     EXPECT_EQ(form_state.main_planet, 0);
-    EXPECT_EQ(cell_text(5, 44, 11), blank_slot);
-    EXPECT_EQ(cell_text(5, 63, 11), blank_slot);
+    EXPECT_EQ(box_text(patronymic_row, name_planet_column), blank_slot);
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), blank_slot);
 }
 
 TEST_F(NameFieldTest, ReenteringAFieldGoesOnFromWhereItStopped) {
@@ -486,15 +492,15 @@ TEST_F(NameFieldTest, ReenteringAFieldGoesOnFromWhereItStopped) {
     EXPECT_EQ(form_state.first_name_pos, 4);
     EXPECT_EQ(field_cells(3), padded("Иван"));
     EXPECT_EQ(stored(form_state.first_name), stored_expected("Иван"));
-    EXPECT_EQ(cell_text(3, 44, 11), uranus);
+    EXPECT_EQ(box_text(first_name_row, name_planet_column), uranus);
 }
 
 TEST_F(NameFieldTest, EscEndsTheEditAndTheUpdatesStillRun) {
     script_keys("Иван<Esc>");
     EXPECT_EQ(name_turn(3), key_escape);
     EXPECT_EQ(form_state.first_name_planet, 8);
-    EXPECT_EQ(cell_text(3, 44, 11), uranus);
-    EXPECT_EQ(cell_text(5, 63, 11), uranus);
+    EXPECT_EQ(box_text(first_name_row, name_planet_column), uranus);
+    EXPECT_EQ(box_text(main_planet_row, main_planet_column), uranus);
 }
 
 // The cursor as the system leaves it each time it waits for a key: a feeder

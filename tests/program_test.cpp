@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "app/layout.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc_keys.h"
 #include "tests/support/scripted_pc.h"
@@ -105,7 +106,8 @@ TEST_F(ProgramTest, AnyKeyLeavesTheTitleWithNothingOfItLeftBehind) {
         script_reset(true);
         script_keys(std::string(c.key) + "<Esc>");  // Esc in the first-name field ends the run
         EXPECT_EQ(run_scripted_program(), 0) << c.fault;
-        EXPECT_EQ(cell_character(3, 9), ' ') << c.fault << ": nothing of the key reached the first-name field";
+        EXPECT_EQ(cell_character(first_name_row, name_field_column), ' ')
+            << c.fault << ": nothing of the key reached the first-name field";
         EXPECT_EQ(pc_keyboard_queued(), 0u) << c.fault;
         EXPECT_FALSE(pc_push_back_pending()) << c.fault;
     }

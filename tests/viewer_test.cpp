@@ -96,7 +96,8 @@ protected:
 TEST_F(ViewerTest, OpensAtTheTitleWithTheHint) {
     EXPECT_EQ(view(vulcan, "<Esc>"), key_escape);
     EXPECT_TRUE(window_shows(vulcan, 0));
-    EXPECT_EQ(cell_bytes(24, 8, 66), cp866_bytes(" Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл "));
+    EXPECT_EQ(cell_bytes(status_row, status_column, status_width),
+              cp866_bytes(" Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл "));
     for (int column = 0; column < 80; ++column) EXPECT_EQ(cell_attribute(24, column), status_attribute) << column;
 }
 
