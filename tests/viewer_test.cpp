@@ -28,6 +28,13 @@ constexpr char canary = '#';
 constexpr std::uint8_t canary_attribute = 31;
 static_assert(canary_attribute != text_window_attribute);
 constexpr std::uint8_t status_attribute = status_hint_attribute;
+// The window's single frame around its rows and columns.
+constexpr int frame_top = text_window_first_row - 1;
+constexpr int frame_bottom = text_window_first_row + text_window_rows;
+constexpr int frame_left = text_window_column - 1;
+constexpr int frame_right = text_window_column + text_window_width;
+constexpr int frame_width = frame_right - frame_left + 1;
+constexpr int line_width = text_window_column + text_window_width - text_line_column;
 
 const char* const heading = "heading";
 
@@ -44,7 +51,7 @@ protected:
         script_reset(true);
         // Canaries around and inside the window, as the form's frame would
         // stand there; the status line in the form's hint colour.
-        vid_fill(0, 12, 3, 12, 74, canary_attribute, canary);
+        vid_fill(0, frame_top, frame_left, frame_bottom - frame_top + 1, frame_width, canary_attribute, canary);
         vid_fill(0, 24, 0, 1, 80, status_attribute, ' ');
     }
 
@@ -69,24 +76,25 @@ protected:
 ::testing::AssertionResult window_shows(PlanetNumber number, int offset) {
     const PlanetIndex planet = planet_index(number);
     const int count = text_count[planet];
-    const std::string canaries(74, canary);
-    if (cell_bytes(12, 3, 74) != canaries || cell_bytes(23, 3, 74) != canaries)
+    const std::string canaries(frame_width, canary);
+    if (cell_bytes(frame_top, frame_left, frame_width) != canaries ||
+        cell_bytes(frame_bottom, frame_left, frame_width) != canaries)
         return ::testing::AssertionFailure() << "a row outside the window was written";
-    for (int i = 0; i < 10; ++i) {
-        const int row = 13 + i;
-        if (cell_character(row, 3) != canary || cell_character(row, 76) != canary)
+    for (int i = 0; i < text_window_rows; ++i) {
+        const int row = text_window_first_row + i;
+        if (cell_character(row, frame_left) != canary || cell_character(row, frame_right) != canary)
             return ::testing::AssertionFailure() << "the frame's column was written in row " << row;
-        for (int column = 3; column <= 76; ++column)
+        for (int column = frame_left; column <= frame_right; ++column)
             if (cell_attribute(row, column) != canary_attribute)
                 return ::testing::AssertionFailure() << "attribute changed at row " << row << ", column " << column;
         if (offset + i < count) {
             const std::string line = text_lines[text_first[planet] + offset + i].c_str();
-            if (cell_character(row, 4) != canary && cell_character(row, 4) != ' ')
+            if (cell_character(row, text_window_column) != canary && cell_character(row, text_window_column) != ' ')
                 return ::testing::AssertionFailure() << "the margin of row " << row << " was written";
-            if (cell_bytes(row, 5, 71) != line)
+            if (cell_bytes(row, text_line_column, line_width) != line)
                 return ::testing::AssertionFailure() << "row " << row << " is not line " << offset + i << ":\n"
                                                      << screen_row_text(row);
-        } else if (cell_bytes(row, 4, 72) != std::string(72, ' ')) {
+        } else if (cell_bytes(row, text_window_column, text_window_width) != std::string(text_window_width, ' ')) {
             return ::testing::AssertionFailure() << "row " << row << " is not blank:\n" << screen_row_text(row);
         }
     }
