@@ -24,6 +24,38 @@
 
 namespace {
 
+// The terminal's colour of each CGA colour: the nearest entry of xterm's
+// 6x6x6 cube or grey ramp to the VGA's text-mode colour (170 nearest the
+// cube's 175, 85 its 95; greys nearest the ramp), and the ANSI hue.
+TEST(TerminalColours, EachCgaColourHasItsNearestXtermEntryAndAnsiHue) {
+    struct Case {
+        int cga, xterm, ansi;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {0, 16, 0, "black"},
+        {1, 19, 4, "blue"},
+        {2, 34, 2, "green"},
+        {3, 37, 6, "cyan"},
+        {4, 124, 1, "red"},
+        {5, 127, 5, "magenta"},
+        {6, 130, 3, "brown, not dark yellow"},
+        {7, 248, 7, "light grey: the ramp's 168 beats the cube's 175"},
+        {8, 240, 0, "dark grey: the ramp's 88"},
+        {9, 63, 4, "light blue"},
+        {10, 83, 2, "light green"},
+        {11, 87, 6, "light cyan"},
+        {12, 203, 1, "light red"},
+        {13, 207, 5, "light magenta"},
+        {14, 227, 3, "yellow"},
+        {15, 231, 7, "white"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cga_to_xterm256(c.cga), c.xterm) << c.colour;
+        EXPECT_EQ(cga_to_ansi(c.cga), c.ansi) << c.colour;
+    }
+}
+
 // What an xterm shows: glyphs (as UTF-8) with their 256-palette colours,
 // -1 for the terminal's default; the cursor; a scrolling region; bce.
 class XtermModel {
