@@ -236,11 +236,17 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
     EXPECT_EQ(form_state.header_printed, 1);
 }
 
-// An lp that never ends is given up after its time and ended; the viewer goes on.
+// An lp that never ends is given up after its time and ended; the viewer
+// goes on. The time is shortened here, as lp_printer() lets a caller.
 TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
+    constexpr long limit_ms = 300;
+    pc_set_printer(lp_printer(limit_ms));
     install_lp("echo $$ > \"$JOBS/pid\"\nexec sleep 1000\n");
     script_keys("<F9> ");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(limit_ms))
+        << "the job was given up before its time";
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
     EXPECT_EQ(form_state.header_printed, 0);
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));

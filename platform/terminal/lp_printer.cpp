@@ -31,9 +31,8 @@
 
 namespace {
 
-// A spooler takes a report of a few kilobytes in well under a second; one
-// that has not within this time is not going to.
-constexpr long job_limit_ms = 10'000;
+// The time a job has, lp_job_limit_ms unless lp_printer() was given another.
+long job_limit_ms = lp_job_limit_ms;
 // An lp asked to end gets this long before it is killed.
 constexpr long term_grace_ms = 200;
 
@@ -259,7 +258,8 @@ void kill_running_spooler() {
 
 }  // namespace
 
-const PcPrinter* lp_printer() {
+const PcPrinter* lp_printer(long limit_ms) {
+    job_limit_ms = limit_ms;
     // lp must stay a child to wait for, whatever gor was started with.
     signal(SIGCHLD, SIG_DFL);
     signals_at_death(kill_running_spooler);

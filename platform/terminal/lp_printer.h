@@ -5,8 +5,13 @@
 
 #include "platform/emulated/emulated_pc.h"
 
-// The printer to hand to pc_set_printer().
-const PcPrinter* lp_printer();
+// A spooler takes a report of a few kilobytes in well under a second; one
+// that has not taken a job within this time is not going to.
+constexpr long lp_job_limit_ms = 10'000;
+
+// The printer to hand to pc_set_printer(); each job it begins from now on
+// has job_limit_ms to be taken.
+const PcPrinter* lp_printer(long job_limit_ms = lp_job_limit_ms);
 
 // Why the last job was not printed, as a phrase for a message ("lp could not
 // be run"); empty when the last job was printed.
