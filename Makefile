@@ -22,11 +22,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
 WEB_PORT ?= 8080
 # Every build folder made here: the normal build (with build/dos and
-# build/web), the sanitizer build, the benchmarks' and the fuzzers'
-# (tools/fuzz/run).
-BUILD_DIRS = build build-sanitize build-bench build-fuzz
+# build/web), the sanitizer build, the benchmarks', the fuzzers'
+# (tools/fuzz/run) and the text setter's of tools/text-lines.
+BUILD_DIRS = build build-sanitize build-bench build-fuzz build-numerology
 
-.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web format format-check
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web format format-check \
+	deps-format
 
 run: deps build
 	./build/gor
@@ -79,10 +80,11 @@ web-run: web
 	@echo "gor in a web browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
 
-format: deps-test
+# The layout needs clang-format alone.
+format: deps-format
 	./tools/check-format --fix
 
-format-check: deps-test
+format-check: deps-format
 	./tools/check-format
 
 deps:
@@ -96,6 +98,9 @@ deps-dos:
 
 deps-web:
 	./tools/install-deps web
+
+deps-format:
+	./tools/install-deps format
 
 clean:
 	rm -rf $(BUILD_DIRS)
