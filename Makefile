@@ -6,8 +6,10 @@
 #               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
 #   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
 #               for FUZZ_SECONDS (60 by default)
-#   make bench  builds a Release gor and runs the benchmarks of bench/, the
-#               page's in headless Chromium too
+#   make bench  builds a Release gor and runs the benchmarks of bench/: the
+#               build's gor and the installed one (cmake --install into
+#               build-bench/root, stripped as the package has it) side by
+#               side, and the page's in headless Chromium
 #               (not part of make test)
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
@@ -54,7 +56,10 @@ bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGOR_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_all
 	./build-bench/bench/inprocess_bench
-	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
+	rm -rf build-bench/root
+	DESTDIR=$(CURDIR)/build-bench/root cmake --install build-bench --prefix /usr --strip >/dev/null
+	./build-bench/bench/pty_bench --installed ./build-bench/root/usr/bin/gor \
+		./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
 	$(MAKE) --no-print-directory web
 	node bench/web_bench.mjs build/web $(BENCH_ROUNDS)
 
