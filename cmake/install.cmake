@@ -30,7 +30,7 @@ include(GNUInstallDirs)
 #       never loads); shared, they cost a start more than all the rest of it
 #       (finding, mapping and relocating the whole of libstdc++, 2 MB, and
 #       libgcc_s), and they are the compiler's own runtime, which a program
-#       may carry (lintian counts them among no embedded libraries).
+#       may carry (lintian's embedded-library check does not name them).
 # A sanitizer build installs its gor as it is: the sanitizers' runtime needs
 # the shared libraries.
 if(NOT GOR_SANITIZE)
