@@ -70,21 +70,6 @@ protected:
         while (!value.empty() && value.back() == '\n') value.pop_back();
         return value;
     }
-    // The packages that Depends names, alternatives included.
-    std::set<std::string> depends() const {
-        std::set<std::string> names;
-        std::istringstream items(field("Depends"));
-        for (std::string item; std::getline(items, item, ',');) {
-            std::istringstream alternatives(item);
-            for (std::string alternative; std::getline(alternatives, alternative, '|');) {
-                std::istringstream name(alternative);
-                std::string package_name;
-                name >> package_name;
-                names.insert(package_name);
-            }
-        }
-        return names;
-    }
     ScratchDirectory scratch;
     std::filesystem::path package;
 };
@@ -132,32 +117,39 @@ TEST_F(PackageTest, ControlFieldsNameItAndItsDependencies) {
     run_command("dpkg-deb -x " + shell_quoted(package.string()) + " " + shell_quoted(extracted.path().string()));
     const std::string binary = (extracted.path() / "usr/bin/gor").string();
     ASSERT_TRUE(std::filesystem::exists(binary));
-    const std::set<std::string> depended_on = depends();
+    std::set<std::string> depends;
+    std::istringstream items(field("Depends"));
+    for (std::string item; std::getline(items, item, ',');) {
+        std::istringstream alternatives(item);
+        for (std::string alternative; std::getline(alternatives, alternative, '|');) {
+            std::istringstream name(alternative);
+            std::string package_name;
+            name >> package_name;
+            depends.insert(package_name);
+        }
+    }
     const std::vector<std::string> needed =
         lines_of(run_command("readelf -d " + shell_quoted(binary) + " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'"));
     if (needed.empty()) {
-        EXPECT_TRUE(depended_on.empty()) << "a static gor needs no other package: " << field("Depends");
+        EXPECT_TRUE(depends.empty()) << "a static gor needs no other package: " << field("Depends");
     }
     for (const std::string& library : needed) {
         bool declared = false;
         for (const std::string& owner :
              lines_of(run_command("dpkg -S " + shell_quoted("*/" + library) + " 2>/dev/null"))) {
             std::string name = owner.substr(0, owner.find_first_of(":,"));
-            if (depended_on.count(name) != 0) declared = true;
+            if (depends.count(name) != 0) declared = true;
         }
         EXPECT_TRUE(declared) << library << " is linked but its package is not in Depends: " << field("Depends");
     }
-}
-
-// The installed gor links shared only the libraries that must be: the C
-// library and ncurses' tinfo. The C++ runtime (libstdc++, libgcc) is linked
-// in, and ncursesw, of which gor calls nothing beyond tinfo, not at all; the
-// Depends that dpkg-shlibdeps finds from the binary say so.
-TEST_F(PackageTest, LinksSharedOnlyTheCLibraryAndTinfo) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "a sanitizer build packages its gor as it is, linked to the sanitizers' shared runtime";
+#ifndef __SANITIZE_ADDRESS__
+    // The installed gor links shared only the libraries that must be: the C
+    // library and ncurses' tinfo. The C++ runtime (libstdc++, libgcc) is
+    // linked in, and ncursesw, of which gor calls nothing beyond tinfo, not
+    // at all. (A sanitizer build packages its gor as it is, linked to the
+    // sanitizers' shared runtime.)
+    EXPECT_EQ(depends, (std::set<std::string>{"libc6", "libtinfo6"})) << field("Depends");
 #endif
-    EXPECT_EQ(depends(), (std::set<std::string>{"libc6", "libtinfo6"})) << field("Depends");
 }
 
 // Debian's own checker finds neither an error nor a warning: the binary
