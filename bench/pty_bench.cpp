@@ -384,12 +384,12 @@ int main(int argc, char** argv) {
     // Each runs in a scratch directory of its own: absolute paths. The
     // reference comes last in the list and in the tables.
     std::vector<Program> programs;
-    auto program = [](std::string heading, const char* path, bool is_reference) {
+    auto make_program = [](std::string heading, const char* path, bool is_reference) {
         return Program{std::move(heading), std::filesystem::absolute(path).string(), is_reference, {}};
     };
-    programs.push_back(program(installed.empty() ? "gor" : "build's gor", argv[1], false));
-    if (!installed.empty()) programs.push_back(program("installed gor", installed.c_str(), false));
-    programs.push_back(program("reference", argv[2], true));
+    programs.push_back(make_program(installed.empty() ? "gor" : "build's gor", argv[1], false));
+    if (!installed.empty()) programs.push_back(make_program("installed gor", installed.c_str(), false));
+    programs.push_back(make_program("reference", argv[2], true));
     const Program& reference = programs.back();
     const std::size_t gors = programs.size() - 1;
 
