@@ -614,17 +614,19 @@ TEST_P(GorExeTest, AnotherVideoModeIsSetToColourTextForTheRunAndGivenBack) {
         const char* fault;
         const char* vidmode;  // VIDMODE.COM's arguments
         VideoMode left;       // what it leaves
+        const char* video = "svga_s3";
     };
     const VideoMode colour_text{3, 24, 80};
     const std::vector<Case> cases = {
         {"40 columns: the form cut in half", "1", {1, 24, 40}},
         {"a game's graphics mode 13h: nothing of the text screen shown", "13", {0x13, 24, 40}},
         {"50 rows of the 8-line font: a tiny form, and 25 rows at the prompt after", "3 12", {3, 49, 80}},
+        {"43 rows of the same font on an EGA", "3 12", {3, 42, 80}, "ega"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(),
-                                  {std::string("VIDMODE ") + c.vidmode, "KEYRUN GOR.EXE 2D78 011B"}))
+                                  {std::string("VIDMODE ") + c.vidmode, "KEYRUN GOR.EXE 2D78 011B"}, c.video))
             << directory.read("dosbox.log");
         const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
         ASSERT_EQ(run.video_before, c.left) << "VIDMODE.COM did not leave the mode";
