@@ -622,6 +622,7 @@ TEST_P(GorExeTest, AnotherVideoModeIsSetToColourTextForTheRunAndGivenBack) {
         {"a game's graphics mode 13h: nothing of the text screen shown", "13", {0x13, 24, 40}},
         {"50 rows of the 8-line font: a tiny form, and 25 rows at the prompt after", "3 12", {3, 49, 80}},
         {"43 rows of the same font on an EGA", "3 12", {3, 42, 80}, "ega"},
+        {"28 rows of the 14-line font on a VGA", "3 11", {3, 27, 80}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
