@@ -53,6 +53,10 @@ inline std::uint16_t dos_offset(const void* pointer) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
+// The last row of the text screen (24 on a screen of 25 rows), from the BIOS
+// data area.
+std::uint8_t dos_screen_last_row();
+
 // ---- DOS file handles (interrupt 21h) --------------------------------------
 inline constexpr std::uint16_t dos_printer_handle = 4;  // stdprn, open from the start
 
