@@ -57,7 +57,10 @@ namespace {
 
 constexpr int screen_rows = 25;
 constexpr int screen_columns = 80;
-constexpr int escape_delay_ms = 25;
+// How long the rest of a sequence may take after its ESC before the ESC is
+// the Esc key; ESCDELAY, as ncurses programs read it, says otherwise.
+constexpr int default_escape_delay_ms = 25;
+constexpr int longest_escape_delay_ms = 60'000;
 constexpr int mickeys_per_column = 8;  // the mouse driver's default text-mode ratios
 constexpr int mickeys_per_row = 16;
 constexpr int wheel_mickeys = 41;  // just past the key reader's threshold of 40
@@ -78,6 +81,7 @@ struct Terminal {
     bool mouse_reporting = false;
     bool too_small = false;
     bool message_drawn = false;  // the too-small message is on the terminal
+    int escape_delay_ms = default_escape_delay_ms;
     int row_count = screen_rows;
     int column_count = screen_columns;
     int colours = 0;
@@ -528,6 +532,20 @@ int open_write_descriptor() {
     return terminal.output_fd;
 }
 
+// ESCDELAY in milliseconds, when it is a number of them (at most a minute);
+// otherwise the default.
+int escape_delay_from_environment() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == 0) return default_escape_delay_ms;
+    long value = 0;
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at < '0' || *at > '9') return default_escape_delay_ms;
+        value = value * 10 + (*at - '0');
+        if (value > longest_escape_delay_ms) return default_escape_delay_ms;
+    }
+    return static_cast<int>(value);
+}
+
 void refuse(char* error, std::size_t error_size, const char* why) {
     const char* name = std::getenv("TERM");
     std::snprintf(error, error_size, why, name != nullptr ? name : "");
@@ -562,6 +580,7 @@ bool terminal_open(char* error, std::size_t error_size) {
     screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale,
                         terminal_colour);
     input_decoder_reset(terminal.decoder);
+    terminal.escape_delay_ms = escape_delay_from_environment();
     if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();
     terminal.mouse_reporting = terminal_reports_mouse();
@@ -581,7 +600,7 @@ void terminal_wait_input() {
         handle_signals();
         draw_screen();
         struct pollfd watched[2] = {{signals_any_fd(), POLLIN, 0}, {terminal.input_fd, POLLIN, 0}};
-        const int timeout_ms = input_decoder_pending(terminal.decoder) ? escape_delay_ms : -1;
+        const int timeout_ms = input_decoder_pending(terminal.decoder) ? terminal.escape_delay_ms : -1;
         const int ready = poll(watched, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -608,7 +627,7 @@ bool terminal_read_input_now() {
     // escape delay or not at all, as in the input wait.
     for (int round = 0; round < 8 && input_decoder_pending(terminal.decoder) && !signals_ending(); ++round) {
         struct pollfd watched[2] = {{terminal.input_fd, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
-        const int ready = poll(watched, 2, escape_delay_ms);
+        const int ready = poll(watched, 2, terminal.escape_delay_ms);
         if (ready == 0) input_decoder_timeout(terminal.decoder, event_to_pc, nullptr);
         else if (ready > 0 && watched[0].revents != 0) read_terminal();
     }
