@@ -59,8 +59,8 @@ void restore_from_handler() {
     const SignalsRestore* restore = restore_data;
     if (restore == nullptr || restore->terminal_fd < 0) return;
     if (restore->reset != nullptr && restore->reset_length > 0) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(restore->terminal_fd, restore->reset, static_cast<size_t>(restore->reset_length));
+        [[maybe_unused]] const long written = signals_write_at_once(restore->terminal_fd, restore->reset,
+                                                                    static_cast<unsigned long>(restore->reset_length));
     }
     if (restore->modes_saved)
         tcsetattr(restore->terminal_fd, TCSANOW, static_cast<const struct termios*>(restore->modes));
@@ -138,6 +138,17 @@ void handle(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
+long signals_write_at_once(int descriptor, const void* bytes, unsigned long count) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t written = ::write(descriptor, bytes, count);
+    const int saved_errno = errno;
+    if (blocking) ::fcntl(descriptor, F_SETFL, flags);
+    errno = saved_errno;
+    return written;
+}
+
 bool signals_ending() {
     return ending_signal != 0;
 }
@@ -209,7 +220,9 @@ void signals_install(const SignalsRestore* restore) {
     sigset_t noted;
     sigemptyset(&noted);
     for (const int signal_number : ending_signals) sigaddset(&noted, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&noted, signal_number);
     for (const int signal_number : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&noted, signal_number);
+    for (const int signal_number : crash_signals) sigaddset(&noted, signal_number);
     sigprocmask(SIG_UNBLOCK, &noted, nullptr);
 }
 

@@ -15,13 +15,20 @@ int signals_wake_fd();
 
 // ---- For the terminal front end --------------------------------------------
 
+// Writes what the descriptor takes at once, never waiting: a descriptor
+// that blocks (the standard output, where the terminal could not be opened
+// again by its name) is made non-blocking for this one write and given its
+// flags back after it. The count written, or -1 with errno (EAGAIN: the
+// terminal took nothing). Async-signal-safe.
+long signals_write_at_once(int descriptor, const void* bytes, unsigned long count);
+
 // What the terminal needs to be given back from a signal handler, when the
 // orderly way out is stuck or the program has crashed: the descriptor of the
 // terminal (written without blocking), its modes as found, and the bytes that
 // turn off what was turned on (mouse reporting, keypad mode, alternate
 // screen, hidden cursor). Kept by the caller, in static storage.
 struct SignalsRestore {
-    int terminal_fd = -1;  // a non-blocking description of the terminal
+    int terminal_fd = -1;  // the terminal, written with signals_write_at_once
     bool modes_saved = false;
     const void* modes = nullptr;  // a struct termios
     const char* reset = nullptr;

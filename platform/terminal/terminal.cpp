@@ -75,6 +75,8 @@ struct Terminal {
     // Our own description of the terminal, non-blocking: a write takes what
     // the terminal accepts and poll waits for the rest, so no wait is
     // without the wake-up, and another program's O_NONBLOCK changes nothing.
+    // Where the terminal cannot be opened again by its name, the standard
+    // output, written without blocking all the same (signals_write_at_once).
     int write_fd = -1;
     struct termios shell_modes = {};
     struct termios program_modes = {};
@@ -118,13 +120,12 @@ SignalsRestore handler_restore;
 bool send_bytes(const char* bytes, std::size_t length, bool leaving = false) {
     std::size_t done = 0;
     while (done < length && !terminal.gone) {
-        const ssize_t written = ::write(terminal.write_fd, bytes + done, length - done);
+        const long written = signals_write_at_once(terminal.write_fd, bytes + done, length - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
         }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EAGAIN) {
+        if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (leaving) return false;
             if (signals_ending()) {
                 // Giving the terminal back already: the rest of that goes
@@ -521,7 +522,8 @@ void make_sequences() {
 }
 
 // The terminal's own description, for writing without blocking; the
-// standard output itself where it has no name (then writes may block).
+// standard output itself where it cannot be opened by its name (another
+// user's terminal, /dev/pts out of sight), made non-blocking write by write.
 int open_write_descriptor() {
     const char* name = ttyname(terminal.output_fd);
     if (name != nullptr) {
