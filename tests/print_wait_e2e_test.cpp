@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string printer_prompt = "Пpовеpьте готовность пpинтеpа";
-const std::string not_printed_line = "gor: the last report was not printed: it was given up with Esc";
+const std::string not_printed_line = "gor: последний отчет не напечатан: печать отменена клавишей Esc";
 
 // gor with a stand-in lp, alone on PATH with the tools it uses, which writes
 // its process id to lp.pid and then does what script says.

@@ -245,7 +245,7 @@ TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
     EXPECT_EQ(form_state.header_printed, 0);
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));
     EXPECT_NE(kill(spooler, 0), 0) << "lp was ended and reaped";
-    EXPECT_EQ(std::string(lp_printer_failure()), "lp did not take the job in time");
+    EXPECT_EQ(std::string(lp_printer_failure()), "lp не принял задание вовремя");
 }
 
 // Keys typed while lp is waited for, from a pipe standing in for the
@@ -285,7 +285,7 @@ TEST_F(PrinterTest, AnEscTypedWhileLpIsWaitedForGivesThePrintUp) {
     EXPECT_EQ(result, key_escape) << "the Esc typed during the print ends the viewing";
     EXPECT_EQ(script_remaining(), 0u);
     EXPECT_EQ(pc_keyboard_queued(), 0u) << "x and Esc were read, nothing more";
-    EXPECT_EQ(std::string(lp_printer_failure()), "it was given up with Esc");
+    EXPECT_EQ(std::string(lp_printer_failure()), "печать отменена клавишей Esc");
     EXPECT_EQ(form_state.header_printed, 0) << "the print was not taken";
     EXPECT_TRUE(pc_print_failure_unseen()) << "only keys typed before the warning were read";
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));

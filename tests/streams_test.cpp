@@ -196,6 +196,46 @@ TEST_F(StreamTest, AReportLargerThanTheBufferReachesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(stream_close(stream), -1) << "a report was lost";
 }
 
+// Four reports wait for room; then there is room for some of them: those
+// that fit go out whole and in order, the rest keep waiting, and what still
+// waits at the close is counted as lost.
+TEST_F(StreamTest, RoomForSomeOfTheWaitingReportsTakesThoseAndKeepsTheRest) {
+    struct Case {
+        std::size_t room;
+        const char* file;
+        int lost;
+        const char* fault;
+    };
+    // "one\r\n" and "two\r\n" are 5 bytes each, "three\r\n" 7, "four\r\n" 6.
+    const Case cases[] = {
+        {0, "", 4, "no room: all four lost at the close"},
+        {10, "one\r\ntwo\r\n", 2, "room for the first two: those two, not none"},
+        {16, "one\r\ntwo\r\n", 2, "room for two and part of the third: no part of it"},
+        {22, "one\r\ntwo\r\nthree\r\n", 1, "the fourth would fit, but only after the third"},
+        {23, "one\r\ntwo\r\nthree\r\nfour\r\n", 0, "room for all"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        script_reset();
+        std::filesystem::remove("gor.rep");
+        Stream* stream = stream_create("gor.rep");
+        ASSERT_NE(stream, nullptr);
+        {
+            FullDisk disk(0);
+            for (const char* report : {"one\n", "two\n", "three\n", "four\n"}) {
+                ASSERT_GT(stream_print(stream, "%s", report), 0);
+                EXPECT_EQ(stream_flush(stream), -1);
+            }
+        }
+        FullDisk disk(row.room);
+        EXPECT_EQ(stream_flush(stream), row.lost == 0 ? 0 : -1);
+        EXPECT_EQ(directory.read("gor.rep"), row.file) << "at the flush that found the room";
+        EXPECT_EQ(stream_close(stream), row.lost == 0 ? 0 : -1);
+        EXPECT_EQ(directory.read("gor.rep"), row.file);
+        EXPECT_EQ(pc_reports_lost(), row.lost);
+    }
+}
+
 TEST_F(StreamTest, AFullDiskAtTheCloseFailsIt) {
     Stream* stream = stream_create("gor.rep");
     ASSERT_NE(stream, nullptr);

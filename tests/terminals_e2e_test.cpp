@@ -282,7 +282,8 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     const bool utf8 = std::string(row.charset) == "UTF-8";
     ScratchDirectory directory;
     PtyProcess gor(directory.path(), 60, 20,
-                   {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale});
+                   {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale,
+                    "PATH=/nonexistent"});
 
     // The message of a terminal too small, in the locale's set too.
     ASSERT_TRUE(gor.read_until(in_charset("окно терминала мало"), 5s)) << gor.output();
@@ -301,10 +302,19 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     ASSERT_TRUE(gor.read_until(in_charset("Уpан"), 5s))
         << "the letters typed in " << row.charset << " are counted: Иван sums to 17, Uranus\n"
         << gor.output();
+    // The line after the end, in the locale's set too: F9 without lp,
+    // answered with Esc.
+    gor.write("\x1b[A\x1b[C\x1b[20~");
+    ASSERT_TRUE(gor.read_until(in_charset("готовность"), 5s)) << gor.output();
+    gor.clear_output();
     gor.write("\x1b");
     const int status = gor.wait(5s);
     ASSERT_NE(status, -1) << "still running after Esc";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_NE(gor.output().find(in_charset("gor: последний отчет не напечатан: lp не удалось запустить\r\n")),
+              std::string::npos)
+        << "the line after the end in " << row.charset << "\n"
+        << gor.output();
 }
 
 // clang-format off

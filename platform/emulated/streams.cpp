@@ -43,8 +43,10 @@
 #include "platform/report_file.h"
 
 namespace {
-// Enough for a dozen reports waiting for room on the disk.
+// Enough for about 30 reports waiting for room on the disk (a report is
+// 1.1 to 2.5 KB); the table of waiting reports has room for more.
 constexpr std::size_t file_buffer_size = 64 * 1024;
+constexpr int waiting_reports_most = 64;
 }  // namespace
 
 struct Stream {
@@ -62,9 +64,13 @@ struct Stream {
     off_t committed = 0;
     off_t spilled = 0;
     bool refusing = false;  // the report being made could not be kept
-    bool lost = false;      // a report was dropped: the close says so
+    int lost = 0;           // reports dropped: the close says so
     std::size_t report_start = 0;
     std::size_t buffered = 0;
+    // Where each waiting report ends in the buffer; more than the buffer
+    // can hold, so that the buffer is what runs out.
+    std::size_t waiting_ends[waiting_reports_most] = {};
+    int waiting_count = 0;
     static constexpr std::size_t capacity = file_buffer_size;
     char buffer[file_buffer_size] = {};
 
@@ -84,6 +90,9 @@ Stream streams[stream_slots];
 Stream printer_job;
 const PcPrinter* owner_printer = nullptr;
 bool print_failure_unseen = false;
+// The reports that never reached a closed report file: dropped, or still
+// waiting for room at the close.
+int reports_lost = 0;
 // The keys already queued when a print failed: typed before its warning
 // showed (during the job, say), their reading is no sign it was seen.
 std::size_t keys_typed_before_warning = 0;
@@ -171,6 +180,7 @@ void emulated_streams_reset() {
     printer_job = Stream{};
     print_failure_unseen = false;
     keys_typed_before_warning = 0;
+    reports_lost = 0;
 }
 
 void pc_set_printer(const PcPrinter* printer) {
@@ -179,6 +189,10 @@ void pc_set_printer(const PcPrinter* printer) {
 
 bool pc_print_failure_unseen() {
     return print_failure_unseen;
+}
+
+int pc_reports_lost() {
+    return reports_lost;
 }
 
 void emulated_print_failure_seen() {
@@ -259,7 +273,8 @@ int stream_flush(Stream* stream) {
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
-    bool ok = report_end(*stream) && !stream->lost;
+    bool ok = report_end(*stream) && stream->lost == 0;
+    reports_lost += report_lost_count(*stream);
     if (::close(stream->fd) != 0) ok = false;
     *stream = Stream{};
     return ok ? 0 : -1;

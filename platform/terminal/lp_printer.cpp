@@ -151,7 +151,7 @@ bool begin_job() {
     job.failure = "";
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        job.failure = "no pipe to lp could be made";
+        job.failure = "не удалось создать канал для lp";
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -183,7 +183,7 @@ bool begin_job() {
     ::close(pipe_fds[0]);
     if (error != 0) {
         ::close(pipe_fds[1]);
-        job.failure = "lp could not be run";
+        job.failure = "lp не удалось запустить";
         return false;
     }
     job.spooler = spooler;
@@ -203,8 +203,8 @@ void fail_job(const char* failure) {
 
 // Why a wait ended without lp being ready.
 const char* wait_failure() {
-    if (signals_ending()) return "gor was ending";
-    return job.given_up ? "it was given up with Esc" : "lp did not take the job in time";
+    if (signals_ending()) return "gor завершался";
+    return job.given_up ? "печать отменена клавишей Esc" : "lp не принял задание вовремя";
 }
 
 bool write_job(const char* text, std::size_t length) {
@@ -222,7 +222,7 @@ bool write_job(const char* text, std::size_t length) {
             fail_job(wait_failure());
             return false;
         }
-        fail_job("lp stopped reading the job");  // EPIPE: lp has gone
+        fail_job("lp перестал читать задание");  // EPIPE: lp has gone
         return false;
     }
     return true;
@@ -241,7 +241,8 @@ bool end_job() {
     if (job.failed) {
         end_spooler();
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail_job(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "lp could not be run" : "lp refused the job");
+        fail_job(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "lp не удалось запустить"
+                                                                 : "lp отказался от задания");
         taken = false;
     }
     forget_job();

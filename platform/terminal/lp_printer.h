@@ -8,8 +8,8 @@
 // The printer to hand to pc_set_printer().
 const PcPrinter* lp_printer();
 
-// Why the last job was not printed, as a phrase for a message ("lp could not
-// be run"); empty when the last job was printed.
+// Why the last job was not printed, as a phrase for a message in Russian,
+// in UTF-8 ("lp не удалось запустить"); empty when the last job was printed.
 const char* lp_printer_failure();
 
 // The terminal's input, watched while a job is waited for, so that keys

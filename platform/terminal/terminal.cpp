@@ -636,6 +636,43 @@ bool terminal_read_input_now() {
     return terminal.queued_escape;
 }
 
+// One character of UTF-8 text the program wrote itself (valid, at most
+// three bytes); at moves past it.
+char32_t utf8_character(const char*& at) {
+    const auto lead = static_cast<unsigned char>(*at++);
+    if (lead < 0x80) return lead;
+    const int trail_count = lead >= 0xE0 ? 2 : 1;
+    char32_t character = lead & (trail_count == 2 ? 0x0F : 0x1F);
+    for (int trail = 0; trail < trail_count && (static_cast<unsigned char>(*at) & 0xC0) == 0x80; ++trail)
+        character = (character << 6) | (static_cast<unsigned char>(*at++) & 0x3F);
+    return character;
+}
+
+void terminal_say(const char* utf8_line) {
+    std::string out = "gor: ";
+    for (const char* at = utf8_line; *at != 0;) {
+        char converted[MB_LEN_MAX];
+        std::mbstate_t state = {};
+        const std::size_t length = std::wcrtomb(converted, static_cast<wchar_t>(utf8_character(at)), &state);
+        if (length == static_cast<std::size_t>(-1) || length == 0) out += '?';
+        else out.append(converted, length);
+    }
+    out += '\n';
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (signals_ending()) signals_die_by(signals_ending_signal());
+        const long written = signals_write_at_once(STDERR_FILENO, out.data() + done, out.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+            struct pollfd watched[2] = {{STDERR_FILENO, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}};
+            if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
+        } else {
+            return;
+        }
+    }
+}
+
 void terminal_close() {
     restore_terminal(false, true);
     handler_restore.terminal_fd = -1;

@@ -27,3 +27,9 @@ bool terminal_read_input_now();
 
 // Gives the terminal back as it was found. Safe to call twice.
 void terminal_close();
+
+// After the terminal is given back: says one line (UTF-8 text, "gor: " put
+// before it) on the standard error, in the terminal's character set (UTF-8,
+// or the locale's single-byte set such as KOI8-R). It waits for the
+// terminal to take it, but a signal that ends the run ends it from there.
+void terminal_say(const char* utf8_line);

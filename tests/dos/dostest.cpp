@@ -796,7 +796,9 @@ void check_printer() {
     check("printer.refusing.print", stream_print(printer, "lost\n") < 0);
     check_equal("printer.refusing.flush", -1, stream_flush(printer));
     const char* why = dos_print_failure_unseen();
-    check("printer.refusing.unseen", why != nullptr && same_bytes(why, "the printer did not take it", 27));
+    constexpr auto refused = CP866("принтер его не принял");
+    check("printer.refusing.unseen",
+          why != nullptr && same_bytes(why, refused.c_str(), static_cast<int>(refused.length())));
     check("printer.restore.after.refusal", restore_printer(saved));
     console_key_waiting();
 
