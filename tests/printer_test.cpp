@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override {
         pc_set_printer(nullptr);
-        lp_printer_watch_input(nullptr, nullptr);
+        lp_printer_watch_input(nullptr, nullptr, nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         if (form_state.report_file != nullptr) stream_close(form_state.report_file);
         form_state.report_file = nullptr;
@@ -270,7 +270,7 @@ TEST_F(PrinterTest, AnEscTypedWhileLpIsWaitedForGivesThePrintUp) {
     int typed[2] = {-1, -1};
     ASSERT_EQ(pipe(typed), 0);
     typed_keys = typed[0];
-    lp_printer_watch_input([] { return typed_keys; }, read_typed_keys);
+    lp_printer_watch_input([] { return typed_keys; }, read_typed_keys, nullptr);
     // Typed once lp runs.
     std::thread typist([&] {
         for (int i = 0; i < 500 && !std::filesystem::exists(jobs_ / "pid"); ++i)

@@ -249,31 +249,39 @@ bool wait_for_state(PtyProcess& gor, bool stopped) {
     return false;
 }
 
+// A stop sent from outside (a shell's kill -TSTP), or Ctrl+Z typed, as in
+// every full-screen program: the key itself never reaches the form.
 TEST(Stops, AStopGivesTheTerminalBackAndAContinueDrawsItAllAgain) {
-    ScratchDirectory directory;
-    PtyOptions options;
-    options.job_control = true;
-    PtyProcess gor(directory.path(), 80, 25, options);
-    reach_form(gor, "Иван");
-    gor.clear_output();
-    ASSERT_EQ(kill(gor.pid(), SIGTSTP), 0);
-    ASSERT_TRUE(wait_for_state(gor, true)) << "not stopped";
-    gor.read_until_quiet(100ms, 2s);
-    EXPECT_TRUE(gor.modes_restored()) << "the shell gets its modes back while gor is stopped";
-    for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
-        EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent before the stop: " << sequence.substr(1);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "Ctrl+Z typed" : "SIGTSTP sent");
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.job_control = true;
+        PtyProcess gor(directory.path(), 80, 25, options);
+        reach_form(gor, "Иван");
+        gor.clear_output();
+        if (typed) gor.write("\x1a");
+        else ASSERT_EQ(kill(gor.pid(), SIGTSTP), 0);
+        ASSERT_TRUE(wait_for_state(gor, true)) << "not stopped";
+        gor.read_until_quiet(100ms, 2s);
+        EXPECT_TRUE(gor.modes_restored()) << "the shell gets its modes back while gor is stopped";
+        for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
+            EXPECT_NE(gor.output().find(sequence), std::string::npos)
+                << "not sent before the stop: " << sequence.substr(1);
 
-    gor.resize(100, 30);
-    gor.resize(80, 25);
-    const std::size_t before_continue = gor.output().size();
-    ASSERT_EQ(kill(gor.pid(), SIGCONT), 0);
-    ASSERT_TRUE(wait_for_state(gor, false));
-    gor.read_until_quiet(200ms, 5s);
-    EXPECT_NE(gor.output().find(alternate_screen_on, before_continue), std::string::npos) << "the screen taken again";
-    EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
-    EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
-        << "the whole screen drawn again";
-    leave_with_esc(gor);
+        gor.resize(100, 30);
+        gor.resize(80, 25);
+        const std::size_t before_continue = gor.output().size();
+        ASSERT_EQ(kill(gor.pid(), SIGCONT), 0);
+        ASSERT_TRUE(wait_for_state(gor, false));
+        gor.read_until_quiet(200ms, 5s);
+        EXPECT_NE(gor.output().find(alternate_screen_on, before_continue), std::string::npos)
+            << "the screen taken again";
+        EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
+        EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
+            << "the whole screen drawn again";
+        leave_with_esc(gor);
+    }
 }
 
 TEST(Stops, AStopTheKernelRefusesLeavesTheScreenDrawn) {

@@ -17,5 +17,7 @@ const char* lp_printer_failure();
 // names the descriptor to poll (negative: none now), read_input() reads what
 // came into the keyboard queue and answers whether an Esc was among it. A job
 // given up is ended as one past its time limit, and is not taken. Without
-// this, a job's wait watches no input.
-void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)());
+// this, a job's wait watches no input. answer_signals() acts on a stop
+// (SIGTSTP, Ctrl+Z) or a resize that arrives meanwhile (signals_any_fd()
+// readable): the terminal given back and taken again, the screen drawn.
+void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)(), void (*answer_signals)());

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     }
     pc_set_input_wait(terminal_wait_input);
     pc_set_printer(lp_printer());
-    // Keys typed while lp is waited for reach the program; Esc gives the print up.
-    lp_printer_watch_input(terminal_input_fd, terminal_read_input_now);
+    // Keys typed while lp is waited for reach the program; Esc gives the print
+    // up; a stop or a resize is answered there as everywhere.
+    lp_printer_watch_input(terminal_input_fd, terminal_read_input_now, terminal_answer_signals);
     const int status = run_program();
     terminal_close();
     // The warning of a print that failed just before the end was never seen,

@@ -226,6 +226,10 @@ void signals_install(const SignalsRestore* restore) {
     sigprocmask(SIG_UNBLOCK, &noted, nullptr);
 }
 
+void signals_request_stop() {
+    if (::kill(0, SIGTSTP) != 0) raise(SIGTSTP);
+}
+
 void signals_stop_now() {
     struct sigaction noted = {};
     take_default(SIGTSTP, &noted);

@@ -50,6 +50,10 @@ int signals_ending_signal();
 bool signals_take_resize();
 bool signals_take_stop();
 bool signals_take_continue();
+// Ctrl+Z typed: SIGTSTP to the process group, as the terminal itself sends
+// it where its signal keys are on (lp, a child in the group, stops too); the
+// handler notes it like any other stop request.
+void signals_request_stop();
 // Stops the process as SIGTSTP's default would, and returns once it is
 // continued (at once where the kernel stops no orphaned process group, or
 // when a SIGCONT has come since the stop was taken).

@@ -64,6 +64,7 @@ constexpr int longest_escape_delay_ms = 60'000;
 constexpr int mickeys_per_column = 8;  // the mouse driver's default text-mode ratios
 constexpr int mickeys_per_row = 16;
 constexpr int wheel_mickeys = 41;  // just past the key reader's threshold of 40
+constexpr std::uint8_t ctrl_z_code = 26;
 
 struct Terminal {
     bool open = false;          // the terminal is ours: program modes, alternate screen
@@ -311,6 +312,12 @@ void mouse_report_to_driver(const MouseReport& report) {
 }
 
 void event_to_pc(const InputEvent& event, void*) {
+    if (event.kind == InputEvent::Kind::key && event.key.code == ctrl_z_code && event.key.ctrl) {
+        // Ctrl+Z stops the program, as in every full-screen terminal program;
+        // the other control keys are keys.
+        signals_request_stop();
+        return;
+    }
     if (event.kind == InputEvent::Kind::key) {
         if (event.key.code == 0) pc_queue_extended_key(event.key.scan, event.key.ctrl);
         else pc_queue_key(event.key.code, event.key.ctrl);
@@ -489,7 +496,9 @@ void choose_locale() {
 }
 
 // The modes of a full-screen program: no line editing, no echo, no signal
-// keys (Ctrl+C and Ctrl+Z are keys), no flow control, CR and LF as they are.
+// keys (Ctrl+C is a key; Ctrl+Z is read as a key and stops the program from
+// here, so that it stops the same way wherever it is typed), no flow
+// control, CR and LF as they are.
 void make_program_modes() {
     struct termios& modes = terminal.program_modes;
     modes = terminal.shell_modes;
@@ -671,6 +680,12 @@ void terminal_say(const char* utf8_line) {
             return;
         }
     }
+}
+
+void terminal_answer_signals() {
+    if (!terminal.open || signals_ending()) return;
+    handle_signals();
+    draw_screen();
 }
 
 void terminal_close() {
