@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/emulated/emulated_pc.h"
 #include "platform/terminal/palette.h"
 #include "tests/support/golden_screen.h"
 #include "tests/support/pty.h"
@@ -102,6 +103,58 @@ TEST(TerminalWithoutColours, ShowsTheTitleAndTheFormWithoutPaddingOnTheScreen) {
     terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
+}
+
+// The cells of a screen in reverse video, as "row,column" words.
+std::vector<std::string> reverse_cells(const TerminalScreen& screen) {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < screen.size(); ++row)
+        for (std::size_t column = 0; column < screen[row].size(); ++column)
+            if (screen[row][column].reverse) cells.push_back(std::to_string(row) + "," + std::to_string(column));
+    return cells;
+}
+
+std::vector<std::string> span_cells(int row, int column, int width) {
+    std::vector<std::string> cells;
+    for (int at = column; at < column + width; ++at) cells.push_back(std::to_string(row) + "," + std::to_string(at));
+    return cells;
+}
+
+// Without colours the focus stands out alone: reverse video is the focused
+// field's or box's, nothing else's; and where the terminal cannot hide its
+// cursor, the cursor stands where the PC's is, not on
+// the status line where the last cell was written (neither vt100 nor
+// xterm-mono has civis).
+TEST(TerminalWithoutColours, TheFocusAloneIsInReverseAndTheCursorIsThePcs) {
+    for (const std::string term : {"vt100", "xterm-mono"}) {
+        SCOPED_TRACE(term);
+        if (!terminfo_has(term)) GTEST_SKIP() << "no terminfo entry for " << term;
+        TmuxTerminal terminal(80, 25, {"TERM=" + term});
+        ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+        terminal.type("<Enter>");
+        ASSERT_TRUE(terminal.wait_for_text(form_marker));
+        ASSERT_TRUE(terminal.wait_until([&] {
+            return reverse_cells(terminal.capture_screen()) == span_cells(3, 9, 32);
+        })) << "the first-name field, focused, alone in reverse";
+        terminal.type("Иван<Enter><Up><Right>");
+        ASSERT_TRUE(terminal.wait_for_text("У Р А Н")) << terminal.capture_text();
+        ASSERT_TRUE(terminal.wait_until([&] {
+            return reverse_cells(terminal.capture_screen()) == span_cells(3, 44, 11);
+        })) << "the planet box, focused, alone in reverse";
+        // Neither entry can hide the cursor (no civis).
+        ScratchDirectory directory;
+        script_reset(true);
+        script_keys("<Enter>Иван<Enter><Up><Right>");
+        run_until_script_ends();
+        const PcCursor cursor = pc_cursor();
+        EXPECT_FALSE(cursor.visible);
+        EXPECT_EQ(terminal.display("#{cursor_x},#{cursor_y}"),
+                  std::to_string(cursor.column) + "," + std::to_string(cursor.row))
+            << "the cursor where the PC has it";
+        terminal.type("<Esc>");
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 0);
+    }
 }
 
 // A terminal that cannot place its cursor cannot show the screen: gor says

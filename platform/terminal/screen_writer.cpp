@@ -63,6 +63,24 @@ std::string joined_sgr(const std::string& first, const std::string& second) {
     return first.substr(0, first.size() - 1) + ";" + second.substr(2);
 }
 
+// CGA background colours, as the form uses them.
+constexpr int magenta_background = 5;  // the focus, the date digits edited, the cell being typed
+constexpr int red_background = 4;      // the title bar and banner, the warnings, the hint for ё
+constexpr int blue_background = 1;     // the name and date fields
+
+// A terminal without colours tells the attributes apart by their
+// backgrounds: the focus alone in reverse video, so that it stands out from
+// everything else; the red highlights in bold; the fields underlined; the
+// ground, the text window and the planet boxes plain.
+std::string monochrome_rendition(const ScreenWriterTerminal& t, std::uint8_t attribute) {
+    switch ((attribute >> 4) & 7) {
+        case magenta_background: return t.reverse;
+        case red_background: return t.bold;
+        case blue_background: return t.underline;
+        default: return {};
+    }
+}
+
 bool is_blank(std::uint8_t character) {
     return character == ' ' || character == 0;
 }
@@ -95,6 +113,7 @@ void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int colu
     terminal.colours_off_sequence = capability("sgr0") + (colours > 0 ? capability("op") : "");
     terminal.bold = capability("bold");
     terminal.reverse = capability("rev");
+    terminal.underline = capability("smul");
     // Scrolling is used only where the rows can be moved both ways and what
     // comes in is known.
     if (terminal.scroll_up_sequence.empty() && terminal.line_feed_sequence.empty()) terminal.region_sequence.clear();
@@ -142,13 +161,15 @@ void ScreenWriter::set_attribute(std::uint8_t attribute, std::string& out) {
         const bool new_background = attribute_ < 0 || t.background_of[attribute_] != background;
         out +=
             joined_sgr(new_foreground ? t.foreground[foreground] : "", new_background ? t.background[background] : "");
-    } else {
-        // Eight colours show the bright foregrounds as bold; no colours at all
-        // show a background as reverse video. Bold is turned off only by sgr0.
+    } else if (t.colours > 0) {
+        // Eight colours show the bright foregrounds as bold. Bold is turned
+        // off only by sgr0.
         out += t.colours_off_sequence;
         if (attribute & 8) out += t.bold;
-        if (t.colours == 0 && ((attribute >> 4) & 7) != 0) out += t.reverse;
-        if (t.colours > 0) out += joined_sgr(t.foreground[foreground], t.background[background]);
+        out += joined_sgr(t.foreground[foreground], t.background[background]);
+    } else {
+        out += t.colours_off_sequence;
+        out += monochrome_rendition(t, attribute);
     }
     attribute_ = attribute;
 }
@@ -451,8 +472,13 @@ void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
         set_attribute(wanted.cells[wanted.cursor_row][wanted.cursor_column].attribute, out);
         if (!cursor_shown_) out += terminal_.show_cursor_sequence;
         cursor_shown_ = true;
-    } else if (cursor_shown_) {
-        out += terminal_.hide_cursor_sequence;
+    } else {
+        if (cursor_shown_) out += terminal_.hide_cursor_sequence;
         cursor_shown_ = false;
+        // A terminal that cannot hide its cursor (vt100 has no civis) shows
+        // it all the same: at the PC's cursor, where the program left it,
+        // rather than wherever the last cell was written.
+        if (terminal_.hide_cursor_sequence.empty() && cursor_on_screen)
+            move_to(wanted.cursor_row, wanted.cursor_column, out);
     }
 }

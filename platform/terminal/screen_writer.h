@@ -55,6 +55,7 @@ struct ScreenWriterTerminal {
     std::string colours_off_sequence;   // sgr0, followed by op where the terminal has colours
     std::string bold;                   // bold
     std::string reverse;                // rev
+    std::string underline;              // smul
     std::string foreground[256];        // setaf n, for the colours used
     std::string background[256];        // setab n
     std::string glyph[256];             // each code page 866 byte in the terminal's character set
