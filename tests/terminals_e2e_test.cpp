@@ -81,6 +81,14 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
     // The keys of that terminfo entry reach the program too.
     terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
+    // The form's frame to its last cell, the bottom-right one included, and
+    // nothing scrolled.
+    const TerminalScreen form = terminal.capture_screen();
+    const GoldenScreen form_golden = read_golden("form.screen");
+    ASSERT_GE(form.size(), 25u);
+    EXPECT_TRUE(form[24].size() >= 80 && form[24][79].text == form_golden.characters[24][79])
+        << "the bottom-right cell is not drawn";
+    EXPECT_EQ(form[0].size() >= 80 ? form[0][0].text : "", form_golden.characters[0][0]) << "the screen scrolled";
     terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
@@ -192,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm",          8,   "eight colours: the bright foregrounds as bold"},
     TerminalKind{"linux",          8,   "the Linux console: eight colours, bright as bold, no 256 colours"},
     TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"},
-    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"}),
+    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"},
+    TerminalKind{"ansi",           8,   "margins that wrap at once: the bottom-right cell drawn by insertion, no scroll"}),
     [](const ::testing::TestParamInfo<TerminalKind>& info) {
         std::string name = info.param.term;
         for (char& c : name) if (c == '-') c = '_';

@@ -98,6 +98,12 @@ void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int colu
     terminal.colours = colours;
     terminal.back_colour_erase = flag("bce");
     terminal.wrap_glitch = flag("am") && !flag("xenl");
+    terminal.insert_sequence = capability("ich1");
+    if (terminal.insert_sequence.empty()) terminal.insert_sequence = with_parameters(capability("ich"), 1);
+    if (terminal.insert_sequence.empty() && !capability("rmir").empty()) {
+        terminal.insert_sequence = capability("smir");
+        terminal.insert_end_sequence = capability("rmir");
+    }
     terminal.move_sequence = capability("cup");
     terminal.column_sequence = capability("hpa");
     terminal.region_sequence = capability("csr");
@@ -448,6 +454,27 @@ void ScreenWriter::write_row(int row, const ScreenWriterScreen& wanted, std::str
     while (pending.count > 0) write_cells_in(next_colours(row, wanted, pending), row, wanted, pending, out);
 }
 
+// The bottom-right cell of a terminal with the wrap glitch, as careful
+// writers draw it: written one column to the left, then pushed into place by
+// inserting the cell that belongs there (ich1, ich or insert mode). Without
+// a way to insert it stays undrawn.
+void ScreenWriter::write_corner(const ScreenWriterScreen& wanted, std::string& out) {
+    const int row = terminal_.row_count - 1;
+    const int column = terminal_.column_count - 1;
+    if (!terminal_.wrap_glitch || terminal_.insert_sequence.empty() || row >= screen_writer_rows ||
+        column >= screen_writer_columns || column < 1)
+        return;
+    const ScreenWriterCell& corner = wanted.cells[row][column];
+    if (valid_[row][column] && same_cell(shown_[row][column], corner)) return;
+    write_cell(row, column - 1, corner, out);
+    move_to(row, column - 1, out);
+    out += terminal_.insert_sequence;
+    write_cell(row, column - 1, wanted.cells[row][column - 1], out);
+    out += terminal_.insert_end_sequence;
+    shown_[row][column] = corner;
+    valid_[row][column] = true;
+}
+
 void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
     if (clear_first_) {
         reset_colours(out);
@@ -461,6 +488,7 @@ void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
     scroll_moved_rows(wanted, out);
 
     for (int row = 0; row < screen_writer_rows && row < terminal_.row_count; ++row) write_row(row, wanted, out);
+    write_corner(wanted, out);
 
     const bool cursor_on_screen = wanted.cursor_row >= 0 && wanted.cursor_row < screen_writer_rows &&
                                   wanted.cursor_column >= 0 && wanted.cursor_column < screen_writer_columns &&
