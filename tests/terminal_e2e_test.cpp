@@ -254,6 +254,71 @@ TEST(TerminalOnAPty, EscDelayFromTheEnvironmentJoinsASlowSequence) {
     }
 }
 
+// A terminal gor cannot use is refused with what is wrong and what to do:
+// TERM unset or empty, a name without a terminfo entry, too few descriptors
+// for the wake-up pipes or for reading the entry.
+TEST(TerminalOnAPty, ATerminalThatCannotBeUsedIsRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> environment;
+        long open_files;
+        const char* said;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{}, 0, "gor: TERM is not set, so the terminal's kind is not known: set it", "TERM unset"},
+        {{"TERM="}, 0, "gor: TERM is not set", "TERM empty"},
+        {{"TERM=no-such-terminal"},
+         0,
+         "gor: there is no terminfo entry for the terminal \"no-such-terminal\"",
+         "a name terminfo does not know"},
+        {{"TERM=xterm-256color"},
+         3,
+         "gor: cannot make the pipes that signals wake it with: Too many open files",
+         "no descriptor left for the pipes"},
+        {{"TERM=xterm-256color"},
+         7,
+         "gor: cannot read the terminfo entry of the terminal \"xterm-256color\": Too many open files",
+         "no descriptor left to read the terminfo entry"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.environment = row.environment;
+        options.environment.push_back("PATH=/usr/bin:/bin");
+        options.only_given_environment = true;
+        options.open_files_limit = row.open_files;
+        PtyProcess gor(directory.path(), 80, 25, options);
+        const int status = gor.wait(std::chrono::seconds(3));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << wait_status_text(status);
+        EXPECT_NE(gor.output().find(row.said), std::string::npos) << gor.output();
+        EXPECT_FALSE(std::filesystem::exists(directory.path() / "gor.rep")) << "nothing started";
+    }
+}
+
+// A terminal that does not know its size (a serial line: 0x0) is taken as
+// LINES and COLUMNS say, else as 80x25.
+TEST(TerminalOnAPty, AWindowOfNoSizeIsTakenFromTheEnvironmentOr80x25) {
+    struct Case {
+        std::vector<std::string> environment;
+        const char* shown;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{"TERM=xterm-256color"}, "Нажмите", "no size anywhere: 80x25, the title"},
+        {{"TERM=xterm-256color", "LINES=20", "COLUMNS=60"}, "(now 60x20)", "LINES and COLUMNS are the size"},
+        {{"TERM=vt100"}, "Нажмите", "not terminfo's 80x24 either"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyProcess gor(directory.path(), 0, 0, row.environment);
+        EXPECT_TRUE(gor.read_until(row.shown, std::chrono::seconds(5))) << gor.output();
+        gor.write("\x1b");
+        gor.wait(std::chrono::seconds(2));
+    }
+}
+
 TEST(TerminalOnAPty, StandardInputThatIsNoTerminalIsRefused) {
     const std::string output = run_command(std::string("'") + GOR_BINARY + "' </dev/null 2>&1; echo status=$?");
     EXPECT_EQ(output, "gor: standard input is not a terminal\nstatus=1\n");

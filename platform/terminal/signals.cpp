@@ -41,9 +41,8 @@ constexpr int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 void make_pipes() {
-    if (ending_pipe[0] >= 0) return;
-    if (pipe2(ending_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ending_pipe[0] = ending_pipe[1] = -1;
-    if (pipe2(any_pipe, O_CLOEXEC | O_NONBLOCK) != 0) any_pipe[0] = any_pipe[1] = -1;
+    if (ending_pipe[0] < 0 && pipe2(ending_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ending_pipe[0] = ending_pipe[1] = -1;
+    if (any_pipe[0] < 0 && pipe2(any_pipe, O_CLOEXEC | O_NONBLOCK) != 0) any_pipe[0] = any_pipe[1] = -1;
 }
 
 void wake(int descriptor) {
@@ -194,8 +193,9 @@ bool signals_take_stop() {
     return true;
 }
 
-void signals_install(const SignalsRestore* restore) {
+bool signals_install(const SignalsRestore* restore) {
     make_pipes();
+    if (ending_pipe[0] < 0 || any_pipe[0] < 0) return false;
     restore_data = restore;
     if (!timer_made) {
         struct sigevent event = {};
@@ -224,6 +224,7 @@ void signals_install(const SignalsRestore* restore) {
     for (const int signal_number : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&noted, signal_number);
     for (const int signal_number : crash_signals) sigaddset(&noted, signal_number);
     sigprocmask(SIG_UNBLOCK, &noted, nullptr);
+    return true;
 }
 
 void signals_request_stop() {

@@ -38,7 +38,9 @@ struct SignalsRestore {
 // Installs the handlers: the signals that end the run, SIGWINCH, SIGTSTP and
 // SIGCONT noted; the crash signals restoring the terminal and re-raised;
 // SIGPIPE and SIGXFSZ ignored (a failed write says so itself).
-void signals_install(const SignalsRestore* restore);
+// False, with errno, when the wake-up pipes could not be made (too few
+// descriptors): no wait could then hear a signal.
+bool signals_install(const SignalsRestore* restore);
 // A descriptor that polls readable once any noted signal has arrived
 // (ending, resize, stop, continue); signals_take_wake() empties it.
 int signals_any_fd();

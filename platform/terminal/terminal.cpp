@@ -276,6 +276,18 @@ void draw_screen() {
     if (!out.empty()) send_text(out);
 }
 
+// A number of rows or columns from the environment, or otherwise.
+int size_from_environment(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == 0) return otherwise;
+    int value = 0;
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at < '0' || *at > '9' || value > 9999) return otherwise;
+        value = value * 10 + (*at - '0');
+    }
+    return value > 0 ? value : otherwise;
+}
+
 // The window's size as the terminal has it; only the 80x25 cells at its
 // top-left are drawn, whatever its size.
 void take_size() {
@@ -284,8 +296,11 @@ void take_size() {
         terminal.row_count = size.ws_row;
         terminal.column_count = size.ws_col;
     } else {
-        terminal.row_count = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
-        terminal.column_count = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+        // A terminal that does not know its size (a serial line says 0x0):
+        // LINES and COLUMNS where they are set, else the PC's 80x25, rather
+        // than terminfo's size of the model, which is often too small.
+        terminal.row_count = size_from_environment("LINES", screen_rows);
+        terminal.column_count = size_from_environment("COLUMNS", screen_columns);
     }
     terminal.too_small = terminal.row_count < screen_rows || terminal.column_count < screen_columns;
     terminal.message_drawn = false;
@@ -557,6 +572,26 @@ int escape_delay_from_environment() {
     return static_cast<int>(value);
 }
 
+// Why setupterm found no entry: no database at all, no file could be opened
+// (too few descriptors), or no entry of that name.
+void refuse_entry(char* error, std::size_t error_size, int setup_error) {
+    const char* name = std::getenv("TERM");
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int open_error = errno;
+    if (probe >= 0) ::close(probe);
+    if (probe < 0)
+        std::snprintf(error, error_size, "cannot read the terminfo entry of the terminal \"%s\": %s", name,
+                      std::strerror(open_error));
+    else if (setup_error < 0)
+        std::snprintf(error, error_size, "the terminfo database cannot be found, so the terminal \"%s\" is not known",
+                      name);
+    else
+        std::snprintf(error, error_size,
+                      "there is no terminfo entry for the terminal \"%s\": set TERM to what the terminal is "
+                      "(infocmp NAME says whether an entry exists; Debian's ncurses-term has many more)",
+                      name);
+}
+
 void refuse(char* error, std::size_t error_size, const char* why) {
     const char* name = std::getenv("TERM");
     std::snprintf(error, error_size, why, name != nullptr ? name : "");
@@ -566,11 +601,21 @@ void refuse(char* error, std::size_t error_size, const char* why) {
 
 bool terminal_open(char* error, std::size_t error_size) {
     if (terminal.open) return true;
-    signals_install(&handler_restore);
+    if (!signals_install(&handler_restore)) {
+        std::snprintf(error, error_size, "cannot make the pipes that signals wake it with: %s", std::strerror(errno));
+        return false;
+    }
     choose_locale();
+    const char* name = std::getenv("TERM");
+    if (!terminal.entry_loaded && (name == nullptr || *name == 0)) {
+        std::snprintf(error, error_size,
+                      "TERM is not set, so the terminal's kind is not known: set it to what the terminal is "
+                      "(TERM=xterm-256color for most terminal windows, TERM=linux on the console)");
+        return false;
+    }
     int setup_error = 0;
     if (!terminal.entry_loaded && setupterm(nullptr, terminal.output_fd, &setup_error) != OK) {
-        refuse(error, error_size, "cannot use the terminal \"%s\"");
+        refuse_entry(error, error_size, setup_error);
         return false;
     }
     terminal.entry_loaded = true;

@@ -36,6 +36,8 @@ namespace {
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.open_files_limit > 0) {
+        // Only the terminal's three: the limit then says what gor has left.
+        closefrom(3);
         struct rlimit limit = {};
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.open_files_limit);
         setrlimit(RLIMIT_NOFILE, &limit);

@@ -27,7 +27,8 @@ struct PtyOptions {
     bool job_control = false;
     // RLIMIT_FSIZE in bytes, 0 for none (ulimit -f).
     long file_size_limit = 0;
-    // RLIMIT_NOFILE, 0 for as it is (ulimit -n).
+    // RLIMIT_NOFILE, 0 for as it is (ulimit -n); with it, gor starts with
+    // the terminal's three descriptors alone.
     long open_files_limit = 0;
     // Signals blocked when gor starts, as a parent may leave them.
     std::vector<int> blocked_signals;
