@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,11 +86,18 @@ TEST_F(StreamTest, AReportFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     EXPECT_EQ(directory.read("gor.rep"), "x\r\n");
     EXPECT_EQ(directory.read("target"), "someone else's file\n");
 
-    // A FIFO that nobody reads: no stream, at once, and the FIFO left alone.
+    // A FIFO that nobody reads: no stream, at once, and the FIFO left alone,
+    // never even opened (as a device must not be: opening one may act).
     fs::remove("gor.rep");
     ASSERT_EQ(mkfifo("gor.rep", 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "gor.rep", IN_OPEN), 0);
     stream = stream_create("gor.rep");
     EXPECT_EQ(stream, nullptr) << "a FIFO is no report file";
+    char event[sizeof(inotify_event) + 256];
+    EXPECT_LT(read(watch, event, sizeof event), 0) << "the FIFO was opened before its kind was looked at";
+    close(watch);
     EXPECT_TRUE(fs::is_fifo("gor.rep"));
     EXPECT_TRUE(fs::is_symlink("gor.bak")) << "nothing of a FIFO to keep";
 
@@ -108,6 +116,28 @@ TEST_F(StreamTest, AReportFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     std::ofstream("gor.rep") << "reports that cannot be kept\r\n";
     EXPECT_EQ(stream_create("gor.rep"), nullptr) << "reports that cannot be kept are not emptied";
     EXPECT_EQ(directory.read("gor.rep"), "reports that cannot be kept\r\n");
+}
+
+// A gor.rep that is a hard link to another file, empty as it may be, is
+// another file's name too: it is kept as gor.bak, as a symbolic link is, and
+// a new gor.rep made, so that the other file is never written through.
+TEST_F(StreamTest, AReportFileWithAnotherNameIsKeptAndNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    for (const char* contents : {"", "someone else's\n"}) {
+        SCOPED_TRACE(*contents == 0 ? "empty" : "with something in it");
+        fs::remove("gor.rep");
+        fs::remove("gor.bak");
+        std::ofstream("other") << contents;
+        fs::create_hard_link("other", "gor.rep");
+        Stream* stream = stream_create("gor.rep");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(fs::hard_link_count("gor.rep"), 1u) << "a new file of its own";
+        stream_print(stream, "x\n");
+        EXPECT_EQ(stream_close(stream), 0);
+        EXPECT_EQ(directory.read("gor.rep"), "x\r\n");
+        EXPECT_EQ(directory.read("other"), contents) << "written through the other name";
+        EXPECT_EQ(fs::hard_link_count("other"), 2u) << "the link kept as gor.bak";
+    }
 }
 
 TEST_F(StreamTest, WritesAreBufferedUntilFlushOrClose) {

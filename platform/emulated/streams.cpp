@@ -8,10 +8,13 @@
 // (the link itself, never what it points to), is renamed to the same name
 // with the extension .bak, replacing an older one; when that rename fails,
 // the file is left as it is and no stream is given, so that nothing is lost.
-// The name is then opened without following a symbolic link, without
-// waiting (a FIFO nobody reads would block) and without truncating (what is
-// opened is new or empty); anything but a regular file (a FIFO, a socket, a
-// device) is no report file: no stream is given.
+// A regular file with other names (a hard link) is kept the same way, even
+// empty, so that no other file is written through it. Anything but a regular
+// file (a FIFO, a socket, a device) is no report file and is not even
+// opened: no stream is given. The name is then opened without following a
+// symbolic link, without waiting (a FIFO put there meanwhile would block)
+// and without truncating (what is opened is new or empty), and looked at
+// again.
 //
 // The file's buffer is the stream's promise that what was printed reaches
 // the file whole and in order. A flush (the report's end) writes the buffer
@@ -156,7 +159,9 @@ bool end_print_job(Stream& job) {
 bool keep_previous(const char* name) {
     struct stat found = {};
     if (::lstat(name, &found) != 0) return true;  // nothing there (or nothing we could see)
-    const bool worth_keeping = S_ISLNK(found.st_mode) || (S_ISREG(found.st_mode) && found.st_size > 0);
+    // A file with other names (hard links) is another file too, even empty.
+    const bool worth_keeping =
+        S_ISLNK(found.st_mode) || (S_ISREG(found.st_mode) && (found.st_size > 0 || found.st_nlink > 1));
     if (!worth_keeping) return true;
     char backup[4096];
     const char* slash = std::strrchr(name, '/');
@@ -210,6 +215,9 @@ Stream* stream_create(const char* name) {
     // two (another program) is kept in its turn.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!keep_previous(name)) return nullptr;
+        // What is no regular file is not even opened: opening a device may act.
+        struct stat found = {};
+        if (::lstat(name, &found) == 0 && !S_ISREG(found.st_mode)) return nullptr;
         const int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return nullptr;
         struct stat opened = {};
@@ -217,7 +225,7 @@ Stream* stream_create(const char* name) {
             ::close(fd);
             return nullptr;
         }
-        if (opened.st_size != 0) {
+        if (opened.st_size != 0 || opened.st_nlink > 1) {
             ::close(fd);
             continue;
         }
