@@ -264,22 +264,25 @@ TEST(TerminalOnAPty, ATerminalThatCannotBeUsedIsRefusedWithTheReason) {
         const char* said;
         const char* fault;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{}, 0, "gor: TERM is not set, so the terminal's kind is not known: set it", "TERM unset"},
         {{"TERM="}, 0, "gor: TERM is not set", "TERM empty"},
         {{"TERM=no-such-terminal"},
          0,
          "gor: there is no terminfo entry for the terminal \"no-such-terminal\"",
          "a name terminfo does not know"},
-        {{"TERM=xterm-256color"},
-         3,
-         "gor: cannot make the pipes that signals wake it with: Too many open files",
-         "no descriptor left for the pipes"},
-        {{"TERM=xterm-256color"},
-         7,
-         "gor: cannot read the terminfo entry of the terminal \"xterm-256color\": Too many open files",
-         "no descriptor left to read the terminfo entry"},
     };
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the loader needs descriptors of its own first.
+    cases.push_back({{"TERM=xterm-256color"},
+                     3,
+                     "gor: cannot make the pipes that signals wake it with: Too many open files",
+                     "no descriptor left for the pipes"});
+    cases.push_back({{"TERM=xterm-256color"},
+                     7,
+                     "gor: cannot read the terminfo entry of the terminal \"xterm-256color\": Too many open files",
+                     "no descriptor left to read the terminfo entry"});
+#endif
     for (const Case& row : cases) {
         SCOPED_TRACE(row.fault);
         ScratchDirectory directory;
