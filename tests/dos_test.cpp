@@ -516,7 +516,7 @@ TEST_P(GorExeTest, WithoutAPrinterF9WarnsAndAnEscAnswerIsToldAfterTheEnd) {
     copy_program("KEYRUN.COM", directory.path());
     const BiosKey small_a{0x21A0};  // "а", the first name
     const std::string warning = cp866_bytes("             Пpинтеp недоступен, отчет не напечатан !             ");
-    const std::string told = "The last report was not printed: there is no printer.";
+    const std::string told = cp866_bytes("Последний отчет не напечатан: принтера нет.");
 
     // Answered with x: the warning at the next key read, the form untouched.
     const std::vector<BiosKey> keys = {key_x, small_a, right, f9, key_x, escape};
@@ -581,6 +581,9 @@ TEST_P(GorExeTest, AReportThatFoundTheDiskFullReachesTheFileOnceThereIsRoom) {
         EXPECT_EQ(row_of(run.snapshots[6].screen, 24, 8, 66), warning) << "at the key read after F10";
         EXPECT_TRUE(fs::exists(directory.path() / "DISK.REP")) << directory.read("dosbox.log");
         EXPECT_EQ(directory.read("DISK.REP"), "") << "no part of the report in GOR.REP";
+        const std::string told = cp866_bytes("Отчетов, не записанных в GOR.REP: 1.");
+        EXPECT_EQ(row_of(run.snapshots.back().screen, 0, 0, static_cast<int>(told.size())), told)
+            << "the end says how many reports were lost";
     }
     {
         SCOPED_TRACE("room at the second F10");

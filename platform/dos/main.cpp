@@ -17,8 +17,10 @@
 //   DOS prompt has its cursor;
 // - a report that did not reach the printer, when the user never saw the
 //   warning (the prompt was answered with Esc, which ends the program at
-//   once), is said in a line after the end.
+//   once), and the reports that never reached GOR.REP (the disk stayed
+//   full) are said in a line each after the end, in Russian.
 #include "app/program.h"
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "screen/display.h"
@@ -97,6 +99,26 @@ CursorShape cursor_shape_now() {
     return {static_cast<std::uint8_t>(registers.cx >> 8), static_cast<std::uint8_t>(registers.cx & 0xFF)};
 }
 
+// What the user could not see before the screen was cleared, in code page
+// 866 as the console shows it: a print that failed, the reports that never
+// reached GOR.REP.
+void say_after_the_end() {
+    if (const char* why = dos_print_failure_unseen()) {
+        say(CP866("Последний отчет не напечатан: ").c_str());
+        say(why);
+        say(".\r\n");
+    }
+    if (const std::uint16_t lost = dos_reports_lost(); lost != 0) {
+        char digits[6] = {};
+        int at = 5;
+        for (std::uint16_t left = lost; left != 0; left = static_cast<std::uint16_t>(left / 10))
+            digits[--at] = static_cast<char>('0' + left % 10);
+        say(CP866("Отчетов, не записанных в GOR.REP: ").c_str());
+        say(digits + at);
+        say(".\r\n");
+    }
+}
+
 }  // namespace
 
 extern "C" int dos_main() {
@@ -111,10 +133,6 @@ extern "C" int dos_main() {
     const int status = run_program() & 0xFF;
     if (mode_set) give_back_video_mode(found_mode);
     bios_set_cursor_type(found.first_line, found.last_line);
-    if (const char* why = dos_print_failure_unseen()) {
-        say("The last report was not printed: ");
-        say(why);
-        say(".\r\n");
-    }
+    say_after_the_end();
     return status;
 }

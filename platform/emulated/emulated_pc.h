@@ -90,6 +90,11 @@ void pc_set_printer(const PcPrinter* printer);
 // owner says it once the screen is gone.
 bool pc_print_failure_unseen();
 
+// How many reports never reached the report file, counted when it was
+// closed: refused for want of room, or still waiting for room on the disk.
+// The owner says it once the screen is gone.
+int pc_reports_lost();
+
 // ---- Streams ---------------------------------------------------------------
 // Writes out every open stream's buffer as far as it goes without waiting;
 // called on a way out that does not pass through the system's own end (a
