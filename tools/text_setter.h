@@ -22,9 +22,9 @@
 //   - no more than two lines in a row end in a broken word.
 // Within these rules the breaks of a paragraph are chosen together, so that as
 // few lines as can be have doubled gaps, hyphens stay rare, and gaps do not
-// stack down the lines into rivers. When the
-// wanted number of lines of the whole text is given, each paragraph is set as
-// tight or as loose as it lawfully can to reach it, at the least cost.
+// stack down the lines into rivers. When the wanted number of lines of the
+// whole text is given, each paragraph is set as tight or as loose as it
+// lawfully can to reach it, at the least cost.
 //
 // This is a build tool, not part of the program: it may use the whole
 // standard library and libhyphen.
