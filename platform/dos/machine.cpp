@@ -1,10 +1,12 @@
 // The real PC behind the seam: the CRT controller's ports, the BIOS video
 // services (interrupt 10h), the mouse driver (interrupt 33h) and the DOS
-// console (interrupt 21h) with the one-key push-back slot of our own.
+// console (interrupt 21h) with the one-key push-back slot of our own, its
+// characters read as the system writes them (р as p, ё as "/").
 //
 // The mouse driver is called only when interrupt 33h points at one: DOS
 // leaves the vector null, or at an IRET, when no driver is loaded, and
 // calling through it then would jump into nowhere.
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "platform/push_back_slot.h"
@@ -17,6 +19,7 @@ constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
 constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
 
 PushBackSlot push_back_slot;
+bool scan_code_follows = false;  // DOS's last read gave the 0 of an extended key
 
 std::uint16_t high_low(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::uint16_t>((high << 8) | low);
@@ -111,14 +114,20 @@ bool console_key_waiting() {
     return (registers.ax & 0xFF) != 0;
 }
 
-// The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
+// The push-back slot, else INT 21h AH=07h, Direct Character Input Without
+// Echo. A character comes as the system writes it (a Russian keyboard driver
+// gives E0h for р and F1h for ё: the Latin p and "/"); the read after a 0 is
+// an extended key's scan code, which stays as DOS gave it.
 std::uint8_t console_read_key() {
     if (std::uint8_t pushed = 0; push_back_slot.take(pushed)) return pushed;
     dos_print_failure_seen();
     DosRegisters registers;
     registers.ax = 0x0700;
     dos_interrupt<dos_function_interrupt>(registers);
-    return static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const auto read = static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const bool scan_code = scan_code_follows;
+    scan_code_follows = !scan_code && read == 0;
+    return scan_code ? read : cp866_as_written(read);
 }
 
 bool console_push_key(std::int16_t key) {
