@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 struct TypedName {
     bool pasted = false;   // the keys come in one paste, not key by key
     std::string keys;      // the tests' notation (tests/support/keys.h)
@@ -20,3 +22,10 @@ std::vector<TypedName> typed_names();
 
 // The status line's warning for a key that is no letter (66 characters).
 extern const std::string name_warning;
+
+// A screen (25 rows of UTF-8 text, as a terminal or the DOS screen shows
+// it) after the name was typed into the first-name field, Enter, and typed
+// again into the patronymic field: the first field shows the name, its
+// planet box and the main-planet box the planet, the second field the name
+// being typed, and the status line the warning only where the table has one.
+::testing::AssertionResult shows_the_name(const std::vector<std::string>& screen, const TypedName& name);
