@@ -1,12 +1,14 @@
 // The real PC behind the seam: the CRT controller's ports, the BIOS video
 // services (interrupt 10h), the mouse driver (interrupt 33h) and the DOS
-// console (interrupt 21h) with the one-key push-back slot of our own. The
+// console (interrupt 21h) with the one-key push-back slot of our own, its
+// characters read as the system writes them (р as p, ё as "/"). The
 // console is standard input: the keyboard, or what the shell redirected it
 // to until that ends.
 //
 // The mouse driver is called only when interrupt 33h points at one: DOS
 // leaves the vector null, or at an IRET, when no driver is loaded, and
 // calling through it then would jump into nowhere.
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "platform/push_back_slot.h"
@@ -19,6 +21,7 @@ constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
 constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
 
 PushBackSlot push_back_slot;
+bool scan_code_follows = false;  // DOS's last read gave the 0 of an extended key
 
 constexpr std::uint16_t standard_input = 0;
 constexpr long device_bit = 0x80;  // of a handle's device information word
@@ -163,7 +166,10 @@ bool console_key_waiting() {
     return (registers.ax & 0xFF) != 0;
 }
 
-// The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
+// The push-back slot, else INT 21h AH=07h, Direct Character Input Without
+// Echo. A character comes as the system writes it (a Russian keyboard driver
+// gives E0h for р and F1h for ё: the Latin p and "/"); the read after a 0 is
+// an extended key's scan code, which stays as DOS gave it.
 std::uint8_t console_read_key() {
     if (std::uint8_t pushed = 0; push_back_slot.take(pushed)) return pushed;
     dos_print_failure_seen();
@@ -171,7 +177,10 @@ std::uint8_t console_read_key() {
     DosRegisters registers;
     registers.ax = 0x0700;
     dos_interrupt<dos_function_interrupt>(registers);
-    return static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const auto read = static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const bool scan_code = scan_code_follows;
+    scan_code_follows = !scan_code && read == 0;
+    return scan_code ? read : cp866_as_written(read);
 }
 
 bool console_push_key(std::int16_t key) {

@@ -49,7 +49,8 @@ using PcInputWait = void (*)();
 void pc_set_input_wait(PcInputWait wait);
 
 // Queues one byte as the keyboard would deliver it, with the Ctrl flag it was
-// typed with; false when the keyboard buffer is full.
+// typed with; false when the keyboard buffer is full. A typed character goes
+// in as the system writes it (cp866_as_written: р as p, Ё and ё as "/").
 bool pc_queue_key(std::uint8_t code, bool ctrl = false);
 // Queues an extended key: 0 and then its scan code.
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl = false);

@@ -694,6 +694,25 @@ void check_console_keys() {
     check("push_key.again", console_push_key(66));
     check_equal("read_key.slot.before.typed", 66, console_read_key());
     check_equal("read_key.typed.after.slot", 's', console_read_key());
+
+    // A Russian keyboard driver gives E0h for р and F1h, F0h for ё and Ё:
+    // they come as the Latin p and "/" that the system writes for them. (The
+    // BIOS reads E0h or F0h beside a scan code as an enhanced key's 0, so the
+    // driver puts р in with none, as DOSBox's keyb ru does.) The capital Р
+    // stays, and so does a scan code of E0h or F1h after the 0 of an
+    // extended key.
+    bios_drop_keys();
+    check("keys.russian.stuffed", bios_stuff_key(0x00E0) && bios_stuff_key(0x29F1) && bios_stuff_key(0x00F0) &&
+                                      bios_stuff_key(0x2390) && bios_stuff_key(0xE000) && bios_stuff_key(0xF100));
+    check_equal("read_key.small.er", 'p', console_read_key());
+    check_equal("read_key.small.yo", '/', console_read_key());
+    check_equal("read_key.capital.yo", '/', console_read_key());
+    check_equal("read_key.capital.er", 0x90, console_read_key());
+    check_equal("read_key.scan.e0.zero", 0, console_read_key());
+    check_equal("read_key.scan.e0", 0xE0, console_read_key());
+    check_equal("read_key.scan.f1.zero", 0, console_read_key());
+    check_equal("read_key.scan.f1", 0xF1, console_read_key());
+    check("key_waiting.none.after.russian", !console_key_waiting());
 }
 
 void check_console_output() {
