@@ -19,8 +19,8 @@ extern "C" {
 void web_show(const std::uint8_t* cells, int cursor_row, int cursor_column, int first_line, int last_line,
               int cursor_visible);
 // Hands the page's queued events to the PC (through the web_queue_* and
-// web_mouse_* exports below).
-void web_take_events();
+// web_mouse_* exports below); answers how many it handed.
+int web_take_events();
 // Sleeps until the page has an event for the PC.
 void web_sleep();
 // The program has ended with this exit status; print_failure_unseen: a
@@ -69,14 +69,13 @@ bool printer_end() {
 
 constexpr PcPrinter page_printer = {printer_begin, printer_write, printer_end};
 
-bool input_queued() {
-    return pc_keyboard_queued() != 0 || pc_mouse_pending();
-}
-
+// The program waits for input that comes after the wait began: a key read
+// at the title or at the printer's question leaves the mouse driver's
+// counters unread, and a wait that answered for them would answer at once,
+// for ever, and the page would never get the thread back.
 void wait_input() {
     for (;;) {
-        web_take_events();
-        if (input_queued()) return;
+        if (web_take_events() > 0) return;
         show_screen();
         web_sleep();
     }
@@ -105,6 +104,11 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
 // The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
 EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
     return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+}
+
+// Bytes typed and not yet read by the program.
+EMSCRIPTEN_KEEPALIVE int web_keys_queued() {
+    return static_cast<int>(pc_keyboard_queued());
 }
 
 }  // extern "C"

@@ -240,6 +240,7 @@
         case 'press': program._web_mouse_press(event.ctrl ? 1 : 0); break;
       }
     }
+    return events.length;
   }
 
   function sleep(wakeUp) {
@@ -586,6 +587,7 @@
       cells: Array.from(lastCells),
       cursor: lastCursor,
       keyboardFlags: program && program._web_keyboard_flags ? program._web_keyboard_flags() : 0,
+      keysQueued: program && program._web_keys_queued ? program._web_keys_queued() + queue.length : queue.length,
       running,
       waiting: wake !== null,
     }),

@@ -1,0 +1,110 @@
+// Every screen where gor waits, given the mouse as people give it: the
+// pointer moved over the screen, clicks, the wheel. The page must keep
+// answering, be idle again once the events are handled, and the next Enter
+// must reach the program.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import {startSuite, openPage, press, typeText, settle, snapshot, cellCentre, waitForScreen, within,
+        cp866Table, rowOf} from './support.mjs';
+
+const suite = await startSuite(test);
+const CP866 = cp866Table(suite.folder);
+
+// The print dialog stands in for the browser's: each job is recorded.
+function recordPrint() {
+  window.printed = [];
+  window.print = () => window.printed.push(document.getElementById('print-sheet').textContent);
+}
+
+const statusOf = async (page) => rowOf(CP866, (await snapshot(page)).cells, 24);
+
+// Each waiting screen: how to get there, what Enter does there.
+const SCREENS = [
+  {
+    name: 'the title screen (the console\'s own key read)',
+    reach: async () => {},
+    afterEnter: (page) => waitForScreen(page, 'Хаpактеpистика планеты'),
+  },
+  {
+    name: 'the printer\'s question (the console\'s own key read)',
+    reach: async (page) => {
+      await press(page, 'Enter');
+      await typeText(page, 'Иван');
+      await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9');
+      await waitForScreen(page, 'Пpовеpьте готовность пpинтеpа');
+    },
+    afterEnter: async (page) => assert.equal((await page.evaluate(() => window.printed)).length, 1, 'Enter answered: one job'),
+  },
+  {
+    name: 'the year question (the year field edited again)',
+    reach: async (page) => {
+      await press(page, 'Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter');
+      await typeText(page, '2001');
+      await press(page, 'Enter');
+      await waitForScreen(page, 'Вы еще не pодились');
+    },
+    afterEnter: async (page) => assert.match(await statusOf(page), /Но если Вы так настаиваете|Вы еще не pодились/),
+  },
+  {
+    name: 'a name field',
+    reach: (page) => press(page, 'Enter'),
+    afterEnter: async () => {},
+  },
+  {
+    name: 'the viewer of a planet\'s text',
+    reach: async (page) => {
+      await press(page, 'Enter');
+      await typeText(page, 'Иван');
+      await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+      await waitForScreen(page, 'F10-печать в файл');
+    },
+    afterEnter: async () => {},
+  },
+];
+
+// The pointer over the screen, as a hand moves it: into the screen, across
+// cells, a click, the wheel both ways, out again.
+async function mouseOverScreen(page) {
+  const start = await cellCentre(page, 30, 12);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.click(start.x, start.y);
+  for (let step = 1; step <= 12; ++step) {
+    const at = await cellCentre(page, 30 + step, 12 + (step % 3));
+    await page.mouse.move(at.x, at.y, {steps: 2});
+  }
+  await page.mouse.click(start.x, start.y);
+  await page.mouse.wheel({deltaY: 100});
+  await page.mouse.wheel({deltaY: -100});
+  await page.mouse.move(start.x, start.y);
+}
+
+// Main-thread task time over a while, from the DevTools protocol's metrics.
+async function taskMilliseconds(page, milliseconds) {
+  await page.cdp.send('Performance.enable');
+  const metric = async () => (await page.cdp.send('Performance.getMetrics')).metrics
+    .find((entry) => entry.name === 'TaskDuration').value;
+  const before = await metric();
+  await new Promise((resolve) => setTimeout(resolve, milliseconds));
+  return ((await metric()) - before) * 1000;
+}
+
+for (const screen of SCREENS) {
+  test(`at ${screen.name}: mouse motion, clicks and the wheel; the page answers, idles, and Enter reaches the program`,
+       async () => {
+    const page = await openPage(suite.browser, suite.site, {before: (p) => p.evaluateOnNewDocument(recordPrint)});
+    try {
+      await screen.reach(page);
+      await within(5000, mouseOverScreen(page), 'the mouse events');
+      await within(1000, page.evaluate(() => true), 'the page after the mouse');
+      await within(2000, settle(page), 'the program waiting again');
+      const busy = await within(3000, taskMilliseconds(page, 500), 'the idle measure');
+      assert.ok(busy < 50, `idle after the mouse: ${busy.toFixed(1)} ms of tasks in 500 ms`);
+      await within(2000, press(page, 'Enter'), 'Enter');
+      assert.equal((await snapshot(page)).keysQueued, 0, 'the program has read Enter');
+      await screen.afterEnter(page);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+}
