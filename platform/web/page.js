@@ -298,36 +298,92 @@
       restart();
       return;
     }
-    if (keyToProgram(event)) event.preventDefault();
-    else if (!event.ctrlKey && !event.altKey && !event.metaKey && [...event.key].length === 1) event.preventDefault();
+    if (keyToProgram(event)) {
+      event.preventDefault();
+      forgetTyped();
+    } else if (!event.ctrlKey && !event.altKey && !event.metaKey && [...event.key].length === 1) {
+      event.preventDefault();
+    }
   }
 
-  // Text from a phone's keyboard (and from composition) arrives as input.
+  // A key pressed while the focus is elsewhere on the page (Tab took it to
+  // a button, or to nowhere) is the program's, and the screen takes the
+  // focus back with it: nothing typed is lost. A control keeps what it
+  // answers to itself (Enter and Space on a button), and so does the
+  // report's dialog.
+  function onPageKeyDown(event) {
+    if (event.target === input || event.defaultPrevented || event.key === 'Tab') return;
+    if (MODIFIERS.has(event.key) || event.target.closest?.('dialog')) return;
+    const control = event.target.closest?.('button, a, input, select, textarea');
+    if (control && (event.key === 'Enter' || event.key === ' ')) return;
+    input.focus();
+    onKeyDown(event);
+  }
+
+  // Text from an input method (a phone's keyboard with its suggestions,
+  // autocorrect, a word chosen or pasted from its strip) is let into the
+  // input element, which is the method's view of the field; once a change
+  // is committed (never while a composition is under way), the difference
+  // from what the program was given goes to it as keys: Backspaces for what
+  // was taken away, then the letters added. So a word composed letter by
+  // letter arrives once, and a word replaced arrives as its correction.
+  let typed = [];  // what the input element held when the program last got its text
+
+  function forgetTyped() {
+    typed = [];
+    if (!composing) input.value = '';
+  }
+
+  let composing = false;
+
+  function takeCommittedText() {
+    if (composing) return;
+    const now = [...input.value.replace(/\r\n?/g, '\n')];
+    if (!running) {
+      forgetTyped();
+      return;
+    }
+    let same = 0;
+    while (same < typed.length && same < now.length && typed[same] === now[same]) ++same;
+    for (let erased = same; erased < typed.length; ++erased) key(8, false);
+    typeText(now.slice(same).join(''));
+    typed = now;
+    // A line end typed as text is Enter: the field is left.
+    if (now.includes('\n')) forgetTyped();
+  }
+
   function onBeforeInput(event) {
-    event.preventDefault();
-    if (!running) return;
     switch (event.inputType) {
-      case 'insertText':
-      case 'insertReplacementText':
-        if (event.data) typeText(event.data);
-        break;
       case 'insertLineBreak':
       case 'insertParagraph':
-        key(13, false);
+        event.preventDefault();
+        takeCommittedText();
+        if (running) key(13, false);
+        forgetTyped();
         break;
       case 'deleteContentBackward':
-        key(8, false);
+        // Nothing of the input method's left to take away: the key is
+        // the program's own Backspace.
+        if (!composing && input.value === '' && running) {
+          event.preventDefault();
+          key(8, false);
+        }
         break;
     }
   }
 
-  function onInput() {
-    // Composed text that beforeinput could not hold back.
-    if (input.value) {
-      const text = input.value;
-      input.value = '';
-      if (running) typeText(text);
-    }
+  function onInput(event) {
+    if (event.isComposing) return;
+    takeCommittedText();
+  }
+
+  function onCompositionStart() {
+    composing = true;
+  }
+
+  function onCompositionEnd() {
+    composing = false;
+    takeCommittedText();
   }
 
   function onPaste(event) {
@@ -524,6 +580,7 @@
       return;
     }
     const name = button.dataset.key;
+    forgetTyped();
     if (Object.hasOwn(EXTENDED, name)) extended(EXTENDED[name][0], false);
     else if (name === 'Enter') key(13, false);
     else if (name === 'Escape') key(27, false);
@@ -553,8 +610,11 @@
     if (font.length !== 256 * CELL_HEIGHT) throw new Error('cp866-vga16.bin is not a font of 256 glyphs');
     wasmModule = wasm;
     input.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keydown', onPageKeyDown);
     input.addEventListener('beforeinput', onBeforeInput);
     input.addEventListener('input', onInput);
+    input.addEventListener('compositionstart', onCompositionStart);
+    input.addEventListener('compositionend', onCompositionEnd);
     input.addEventListener('paste', onPaste);
     input.addEventListener('pointermove', onPointerMove);
     input.addEventListener('pointerdown', onPointerDown);

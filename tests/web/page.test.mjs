@@ -515,6 +515,8 @@ test('pasted text and a phone keyboard\'s text arrive as typed keys', async () =
   assert.equal(rowOf(cells, 3).slice(9, 13), 'Иван');
   assert.equal(rowOf(cells, 5).slice(9, 17), 'Петpович');
   assert.equal(rowOf(cells, 7).slice(9, 16), 'Сидоpов');
+  // The input method's text stays its context only until the field is left.
+  await press(page, 'Enter');
   assert.equal(await page.$eval('#input', (input) => input.value), '', 'nothing stays in the input element');
   assert.deepEqual(page.problems, []);
   await page.close();
