@@ -111,7 +111,6 @@
   let focusKey = '';
   let printJob = null;
   let savedReport = new Uint8Array(0);   // what was last downloaded
-  let finishedReport = null;              // the report of a program that ended
 
   // ---- The screen ---------------------------------------------------------
 
@@ -179,6 +178,7 @@
   }
 
   function show(cells, cursorRow, cursorColumn, firstLine, lastLine, cursorVisible) {
+    takeFiles();
     let dirtyTop = ROWS;
     let dirtyBottom = -1;
     for (let index = 0; index < COLUMNS * ROWS; ++index) {
@@ -426,16 +426,116 @@
     hand({kind: 'move', horizontal: 0, vertical: event.deltaY > 0 ? WHEEL_MICKEYS : -WHEEL_MICKEYS, ctrl: event.ctrlKey});
   }
 
-  // ---- The report file ----------------------------------------------------
+  // ---- The report files ---------------------------------------------------
+
+  // gor.rep and gor.bak live in the program's own file system while it
+  // runs. The page keeps a copy of both, read before each wait, and keeps
+  // that copy in the browser's storage for this page (IndexedDB, on this
+  // device only), so that a reload, a tab the browser discarded or a new
+  // visit finds them again: each run is given them back before it starts,
+  // and keeps a gor.rep with something in it as gor.bak, as the other
+  // targets do.
+  const BACKUP_NAME = 'gor.bak';
+  const STORE = 'files';
+  const files = {rep: new Uint8Array(0), bak: null};  // the latest contents
+  let filesSeen = '';          // the sizes and times they had when last read
+  let storage = null;          // the database, or null: the browser keeps nothing
+  let storedFiles = false;     // the latest contents have reached the storage
+  let storing = Promise.resolve();
+
+  function openStorage() {
+    return new Promise((resolve) => {
+      try {
+        const request = indexedDB.open('gor', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => resolve(null);
+        request.onblocked = () => resolve(null);
+      } catch (error) {
+        resolve(null);  // no IndexedDB here, or not for this page
+      }
+    });
+  }
+
+  // The stored files into `files`; nothing when there is no storage.
+  async function loadStoredFiles() {
+    storage = await openStorage();
+    if (!storage) return;
+    await new Promise((resolve) => {
+      const transaction = storage.transaction(STORE, 'readonly');
+      const store = transaction.objectStore(STORE);
+      const rep = store.get(REPORT_NAME);
+      const bak = store.get(BACKUP_NAME);
+      transaction.oncomplete = () => {
+        if (rep.result instanceof Uint8Array) files.rep = rep.result;
+        if (bak.result instanceof Uint8Array) files.bak = bak.result;
+        storedFiles = true;
+        resolve();
+      };
+      transaction.onerror = transaction.onabort = () => resolve();
+    });
+  }
+
+  function storeFiles() {
+    storedFiles = false;
+    if (!storage) return;
+    const rep = files.rep;
+    const bak = files.bak;
+    storing = storing.then(() => new Promise((resolve) => {
+      try {
+        const transaction = storage.transaction(STORE, 'readwrite');
+        const store = transaction.objectStore(STORE);
+        store.put(rep, REPORT_NAME);
+        if (bak) store.put(bak, BACKUP_NAME);
+        else store.delete(BACKUP_NAME);
+        transaction.oncomplete = () => {
+          storedFiles = files.rep === rep && files.bak === bak;
+          resolve();
+        };
+        transaction.onerror = transaction.onabort = () => resolve();
+      } catch (error) {
+        resolve();
+      }
+    }));
+  }
+
+  function fileStamp(name) {
+    try {
+      const stat = program.FS.stat(name);
+      return `${stat.size}:${stat.mtime.getTime()}`;
+    } catch (error) {
+      return '-';
+    }
+  }
+
+  function readFile(name) {
+    try {
+      return program.FS.readFile(name);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // The program's files as they stand, kept when they changed.
+  function takeFiles() {
+    if (!program || !program.FS) return;
+    const seen = fileStamp(REPORT_NAME) + ' ' + fileStamp(BACKUP_NAME);
+    if (seen === filesSeen) return;
+    filesSeen = seen;
+    files.rep = readFile(REPORT_NAME) || new Uint8Array(0);
+    files.bak = readFile(BACKUP_NAME);
+    storeFiles();
+    showFileControls();
+  }
+
+  // Before the program starts: the kept files in its file system.
+  function giveFiles(module) {
+    if (files.rep.length) module.FS.writeFile(REPORT_NAME, files.rep);
+    if (files.bak) module.FS.writeFile(BACKUP_NAME, files.bak);
+  }
 
   function reportBytes() {
-    if (finishedReport) return finishedReport;
-    if (!program) return new Uint8Array(0);
-    try {
-      return program.FS.readFile(REPORT_NAME);
-    } catch (error) {
-      return new Uint8Array(0);
-    }
+    return files.rep;
   }
 
   function sameBytes(a, b) {
@@ -444,36 +544,83 @@
     return true;
   }
 
+  // A report that only this tab holds: neither downloaded nor stored.
   function reportUnsaved() {
     const bytes = reportBytes();
-    return bytes.length > 0 && !sameBytes(bytes, savedReport);
+    return bytes.length > 0 && !storedFiles && !sameBytes(bytes, savedReport);
   }
 
-  let downloadUrl = null;
-  function downloadReport() {
-    const bytes = reportBytes();
-    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    const link = document.createElement('a');
-    link.href = downloadUrl;
-    link.download = REPORT_NAME;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    savedReport = Uint8Array.from(bytes);
-    announce('status-live', bytes.length ? 'Файл gor.rep скачан' : 'Файл gor.rep пуст');
+  function showFileControls() {
+    $('download-backup').hidden = !files.bak;
   }
 
+  // gor.rep as the system's text shows it: code page 866, one line a line.
   function cp866Text(bytes) {
     let text = '';
     for (const byte of bytes) text += byte === 13 || byte === 10 ? String.fromCharCode(byte) : CP866[byte];
     return text.replace(/\r\n/g, '\n');
   }
 
+  let downloadUrl = null;
+  function download(name, blob) {
+    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+    downloadUrl = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = downloadUrl;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
+  // The download controls give the keys back to the screen.
+  function downloadReport() {
+    const bytes = reportBytes();
+    download(REPORT_NAME, new Blob([bytes], {type: 'application/octet-stream'}));
+    savedReport = Uint8Array.from(bytes);
+    announce('status-live', bytes.length ? 'Файл gor.rep скачан' : 'Файл gor.rep пуст');
+    input.focus();
+  }
+
+  function downloadBackup() {
+    if (files.bak) download(BACKUP_NAME, new Blob([files.bak], {type: 'application/octet-stream'}));
+    announce('status-live', 'Файл gor.bak скачан');
+    input.focus();
+  }
+
+  // The same lines in UTF-8, for today's text viewers.
+  function downloadText() {
+    const text = cp866Text(reportBytes()).replace(/\n/g, '\r\n');
+    download('gor.txt', new Blob([text], {type: 'text/plain;charset=utf-8'}));
+    announce('status-live', 'Файл gor.txt скачан');
+    input.focus();
+  }
+
   function showReport() {
     const bytes = reportBytes();
     $('report-text').textContent = bytes.length ? cp866Text(bytes) : '(файл gor.rep пока пуст)';
     $('report-dialog').showModal();
+  }
+
+  // Forgets both files, here and in the storage, after a question; the
+  // program starts afresh, with nothing to keep.
+  function forgetFiles() {
+    if (!window.confirm('Забыть gor.rep и gor.bak, сохранённые в этом браузере? Программа начнётся заново, ' +
+                        'введённое будет потеряно.')) {
+      input.focus();
+      return;
+    }
+    files.rep = new Uint8Array(0);
+    files.bak = null;
+    savedReport = new Uint8Array(0);
+    storeFiles();
+    showFileControls();
+    running = false;
+    wake = null;
+    queue = [];
+    start();
+    input.focus();
+    announce('status-live', 'Файлы gor.rep и gor.bak забыты; программа начата заново.');
   }
 
   // ---- The printer --------------------------------------------------------
@@ -508,9 +655,10 @@
     running = false;
     wake = null;
     queue = [];
-    finishedReport = reportBytes();
+    takeFiles();
     $('exit-status').textContent = String(status);
-    $('unsaved-note').hidden = !reportUnsaved();
+    $('unsaved-note').hidden = !(reportBytes().length > 0 && !storage && !sameBytes(reportBytes(), savedReport));
+    $('kept-note').hidden = !(reportBytes().length > 0 && storage);
     $('print-note').hidden = !printFailureUnseen;
     endPanel.hidden = false;
     cursorBox.hidden = true;
@@ -523,8 +671,7 @@
 
   function start() {
     running = true;
-    finishedReport = null;
-    savedReport = new Uint8Array(0);
+    filesSeen = '';
     endPanel.hidden = true;
     drawnOnce = false;
     mouseCell = null;
@@ -534,6 +681,7 @@
     // program's first wait on, before the promise settles.
     program = {
       page: pageSide,
+      preRun: [giveFiles],
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance, wasmModule));
         return {};
@@ -567,6 +715,14 @@
     screenBox.style.width = `${Math.floor(native.width * scale)}px`;
     screenBox.style.height = `${Math.floor(native.height * scale)}px`;
     screenBox.classList.toggle('whole', crisp);
+  }
+
+  // The on-screen keys where a mouse and a keyboard are, when asked for.
+  function toggleKeys() {
+    const asked = document.body.classList.toggle('keys-asked');
+    $('show-keys').setAttribute('aria-pressed', String(asked));
+    fit();
+    input.focus();
   }
 
   // ---- Start --------------------------------------------------------------
@@ -605,7 +761,7 @@
   }
 
   async function boot() {
-    const [fontResponse, wasm] = await Promise.all([fetched('cp866-vga16.bin'), compileProgram()]);
+    const [fontResponse, wasm] = await Promise.all([fetched('cp866-vga16.bin'), compileProgram(), loadStoredFiles()]);
     font = new Uint8Array(await fontResponse.arrayBuffer());
     if (font.length !== 256 * CELL_HEIGHT) throw new Error('cp866-vga16.bin is not a font of 256 glyphs');
     wasmModule = wasm;
@@ -622,8 +778,13 @@
     $('keys').addEventListener('pointerdown', (event) => event.preventDefault());  // the focus stays on the screen
     $('keys').addEventListener('click', onKeyButton);
     $('download').addEventListener('click', downloadReport);
+    $('download-backup').addEventListener('click', downloadBackup);
+    $('download-text').addEventListener('click', downloadText);
     $('show-report').addEventListener('click', showReport);
+    $('forget').addEventListener('click', forgetFiles);
+    $('show-keys').addEventListener('click', toggleKeys);
     $('close-report').addEventListener('click', () => $('report-dialog').close());
+    $('report-dialog').addEventListener('close', () => input.focus());
     window.addEventListener('resize', fit);
     // A zoom or a move to another display changes the pixels' size.
     const watchRatio = () => matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
@@ -652,6 +813,7 @@
       waiting: wake !== null,
     }),
     report: () => Array.from(reportBytes()),
+    stored: () => storedFiles,
     memoryBytes: () => (program ? program.HEAPU8.length : 0),
     ready: null,
   };

@@ -12,11 +12,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {readFileSync, readdirSync, mkdtempSync, existsSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
 import {serve, launch, openPage, typeText, press, screenText, snapshot, settle, cellCentre,
-        waitForScreen} from './support.mjs';
+        waitForScreen, downloadFile} from './support.mjs';
 
 const SITE_DIR = process.env.GOR_WEB_DIR;
 const REFERENCE = process.env.GOR_WEB_REFERENCE;
@@ -109,19 +108,8 @@ function sessionLines(name) {
   return readFileSync(path.join(SESSIONS, name), 'utf-8').split('\n').filter((line) => line && !line.startsWith('#'));
 }
 
-// Downloads gor.rep with the page's control, into a folder of its own.
-async function download(page) {
-  const folder = mkdtempSync(path.join(tmpdir(), 'gor-download-'));
-  await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
-  await page.click('#download');
-  const file = path.join(folder, 'gor.rep');
-  for (let tries = 0; tries < 200 && !existsSync(file); ++tries) await new Promise((r) => setTimeout(r, 25));
-  assert.ok(existsSync(file), 'the download arrived');
-  await new Promise((r) => setTimeout(r, 100));
-  const bytes = readFileSync(file);
-  rmSync(folder, {recursive: true, force: true});
-  return bytes;
-}
+// Downloads gor.rep with the page's control.
+const download = (page) => downloadFile(page, '#download', 'gor.rep');
 
 for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')).sort()) {
   test(`the session ${name} gives the Linux program's screens and gor.rep`, async () => {
@@ -176,8 +164,14 @@ test('F9 and F10 do not reach the browser while the screen has the focus', async
   await page2.close();
 });
 
-test('leaving the page asks first while gor.rep holds a report not downloaded', async () => {
-  const page = await openPage(browser, site);
+// Where the browser keeps nothing for the page (no IndexedDB), a report not
+// downloaded lives in the tab alone.
+const noStorage = (p) => p.evaluateOnNewDocument(() => {
+  Object.defineProperty(window, 'indexedDB', {get: () => undefined});
+});
+
+test('leaving the page asks first while gor.rep holds a report that is neither stored nor downloaded', async () => {
+  const page = await openPage(browser, site, {before: noStorage});
   const dialogs = [];
   page.on('dialog', async (dialog) => {
     dialogs.push(dialog.type());

@@ -3,7 +3,8 @@
 // a user gives, sent as real input events through the DevTools protocol.
 import {createServer} from 'node:http';
 import {readFile, mkdtemp, rm} from 'node:fs/promises';
-import {existsSync, readFileSync} from 'node:fs';
+import assert from 'node:assert/strict';
+import {existsSync, readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -189,4 +190,21 @@ export function rowOf(table, cells, row) {
   let text = '';
   for (let column = 0; column < 80; ++column) text += table[cells[(row * 80 + column) * 2]];
   return text;
+}
+
+// Downloads a file with one of the page's controls, into a folder of its
+// own; its bytes.
+export async function downloadFile(page, selector, name) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'gor-download-'));
+  const browserContextId = page.browserContext().id;
+  await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder,
+                                                      ...(browserContextId ? {browserContextId} : {})});
+  await page.click(selector);
+  const file = path.join(folder, name);
+  for (let tries = 0; tries < 200 && !existsSync(file); ++tries) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(existsSync(file), `the download of ${name} arrived`);
+  await new Promise((r) => setTimeout(r, 100));
+  const bytes = readFileSync(file);
+  rmSync(folder, {recursive: true, force: true});
+  return bytes;
 }
