@@ -10,6 +10,7 @@
 
 #include <emscripten.h>
 
+#include "app/navigation.h"
 #include "app/program.h"
 #include "platform/emulated/emulated_pc.h"
 
@@ -104,6 +105,20 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
 // The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
 EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
     return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+}
+
+// Where the form's focus stands (the row, first column and width of the
+// element), for what the page tells a screen reader.
+EMSCRIPTEN_KEEPALIVE int web_focus_row() {
+    return focus_row_now();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_focus_column() {
+    return focus_column_now();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_focus_width() {
+    return focus_width_now();
 }
 
 // Bytes typed and not yet read by the program.

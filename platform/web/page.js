@@ -19,7 +19,6 @@
   const STATUS_ROW = 24;
   const STATUS_FIRST = 8;
   const STATUS_LAST = 73;
-  const FOCUS_ATTRIBUTE = 94;    // the focus loop's highlight, yellow on magenta
   const REPORT_NAME = 'gor.rep';
 
   // The CGA colours, as the VGA's text mode gives them (brown, not dark yellow).
@@ -63,21 +62,21 @@
   // address bar, tabs and windows.
   const BROWSER_CTRL_LETTERS = new Set(['KeyC', 'KeyV', 'KeyX', 'KeyR', 'KeyL', 'KeyT', 'KeyW', 'KeyN', 'KeyQ']);
 
-  // The elements of the form that take the focus, by the cell where the
-  // highlight starts: what a screen reader says of each.
+  // The elements of the form that take the focus, by the row and the first
+  // column where the focus loop puts it: what a screen reader calls each.
   const FOCUSABLE = [
-    {row: 3, column: 9, name: 'Имя', kind: 'text', last: 40},
-    {row: 5, column: 9, name: 'Отчество', kind: 'text', last: 40},
-    {row: 7, column: 9, name: 'Фамилия', kind: 'text', last: 40},
+    {row: 3, column: 9, name: 'Имя', kind: 'text'},
+    {row: 5, column: 9, name: 'Отчество', kind: 'text'},
+    {row: 7, column: 9, name: 'Фамилия', kind: 'text'},
     {row: 3, column: 44, name: 'Планета имени', kind: 'planet'},
     {row: 5, column: 44, name: 'Планета отчества', kind: 'planet'},
     {row: 7, column: 44, name: 'Планета фамилии', kind: 'planet'},
     {row: 5, column: 63, name: 'Главная планета', kind: 'planet'},
     {row: 9, column: 63, name: 'Планета времени рождения', kind: 'planet'},
-    {row: 10, column: 12, name: 'День рождения', kind: 'number', last: 14},
-    {row: 10, column: 22, name: 'Месяц рождения', kind: 'number', last: 24},
-    {row: 10, column: 32, name: 'Год рождения', kind: 'number', last: 35},
-    {row: 10, column: 42, name: 'Час рождения', kind: 'number', last: 44},
+    {row: 10, column: 12, name: 'День рождения', kind: 'number'},
+    {row: 10, column: 22, name: 'Месяц рождения', kind: 'number'},
+    {row: 10, column: 32, name: 'Год рождения', kind: 'number'},
+    {row: 10, column: 42, name: 'Час рождения', kind: 'number'},
   ];
 
   const $ = (id) => document.getElementById(id);
@@ -109,6 +108,7 @@
   let mouseCell = null;
   let statusText = '';
   let focusKey = '';
+  let focusContents = '';
   let printJob = null;
   let savedReport = new Uint8Array(0);   // what was last downloaded
 
@@ -157,20 +157,45 @@
     cursorBox.classList.add('blink');
   }
 
-  // What a screen reader says of the focused element: its name and contents.
-  function focusDescription(cells) {
-    for (const element of FOCUSABLE) {
-      if (cells[(element.row * COLUMNS + element.column) * 2 + 1] !== FOCUS_ATTRIBUTE) continue;
-      if (element.kind === 'planet') {
-        const planet = rowText(cells, element.row, element.column, element.column + 10).trim();
-        if (!planet) return `${element.name}: пусто`;
-        const firstLine = rowText(cells, 13, 4, 75).trim();
-        return `${element.name}: ${planet}. ${firstLine}`;
-      }
-      const value = rowText(cells, element.row, element.column, element.last).trim();
-      return `${element.name}: ${value || 'пусто'}`;
+  // Text for a voice: the system writes the Cyrillic "р" as a Latin p (and
+  // so may a user), and a name's "ё" as "/". In a word of Cyrillic letters
+  // whose only Latin letters are p, the p is read as "р"; a "/" in a name, as "ё".
+  function readable(text) {
+    return text.replace(/[A-Za-z\u0400-\u04ff]+/g, (word) =>
+      /[\u0400-\u04ff]/.test(word) && /^[pP\u0400-\u04ff]+$/.test(word)
+        ? word.replace(/p/g, '\u0440').replace(/P/g, '\u0420') : word);
+  }
+
+  function readableName(text) {
+    return readable(text.replace(/\//g, '\u0451'));
+  }
+
+  // The element the program's focus loop stands on, by the row and the
+  // column the program says; null before the form (at the title).
+  function focusedElement() {
+    if (!formShown() || !program._web_focus_row) return null;
+    const row = program._web_focus_row();
+    const column = program._web_focus_column();
+    const width = program._web_focus_width();
+    const element = FOCUSABLE.find((candidate) => candidate.row === row && candidate.column === column);
+    return element ? {...element, width} : null;
+  }
+
+  // The focused element's contents as the screen shows them.
+  function elementContents(cells, element) {
+    if (element.kind === 'planet') {
+      const planet = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
+      if (!planet) return '';
+      return `${readable(planet)}. ${readable(rowText(cells, 13, 4, 75).trim())}`;
     }
-    return '';
+    const value = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
+    return element.kind === 'text' ? readableName(value) : value;
+  }
+
+  // What a screen reader says of the focused element: its name and contents.
+  function focusDescription(cells, element) {
+    if (!element) return '';
+    return `${element.name}: ${elementContents(cells, element) || 'пусто'}`;
   }
 
   function announce(id, text) {
@@ -205,16 +230,23 @@
     lastCells = Uint8Array.from(cells);
     lastCursor = cursor;
 
-    const status = rowText(cells, STATUS_ROW, STATUS_FIRST, STATUS_LAST).replace(/\s+/g, ' ').trim();
+    const status = readable(rowText(cells, STATUS_ROW, STATUS_FIRST, STATUS_LAST).replace(/\s+/g, ' ').trim());
     if (status !== statusText) {
       statusText = status;
       announce('status-live', status);
     }
-    const focus = focusDescription(cells);
-    const focusName = focus.split(':')[0];
+    // The focus, announced when it moves; what is typed into the focused
+    // field, confirmed as it changes.
+    const element = focusedElement();
+    const focus = focusDescription(cells, element);
+    const focusName = element ? element.name : '';
+    const contents = element && element.kind !== 'planet' ? elementContents(cells, element) : '';
     if (focus && focusName !== focusKey) announce('focus-live', focus);
+    else if (element && element.kind !== 'planet' && contents !== focusContents)
+      announce('typed-live', contents || 'пусто');
     if (focus) input.setAttribute('aria-description', focus);
     focusKey = focusName;
+    focusContents = contents;
   }
 
   // ---- Input to the program ----------------------------------------------
@@ -229,13 +261,20 @@
     }
   }
 
+  // The title screen ends with the first key the program reads; the form
+  // is there from then on.
+  let keysHanded = 0;
+  function formShown() {
+    return keysHanded > program._web_keys_queued();
+  }
+
   function takeEvents() {
     const events = queue;
     queue = [];
     for (const event of events) {
       switch (event.kind) {
-        case 'key': program._web_queue_key(event.code, event.ctrl ? 1 : 0); break;
-        case 'extended': program._web_queue_extended_key(event.scan, event.ctrl ? 1 : 0); break;
+        case 'key': keysHanded += program._web_queue_key(event.code, event.ctrl ? 1 : 0); break;
+        case 'extended': keysHanded += 2 * program._web_queue_extended_key(event.scan, event.ctrl ? 1 : 0); break;
         case 'move': program._web_mouse_move(event.horizontal, event.vertical, event.ctrl ? 1 : 0); break;
         case 'press': program._web_mouse_press(event.ctrl ? 1 : 0); break;
       }
@@ -677,6 +716,8 @@
     mouseCell = null;
     statusText = '';
     focusKey = '';
+    focusContents = '';
+    keysHanded = 0;
     // The object given becomes the module: its exports are there from the
     // program's first wait on, before the promise settles.
     program = {

@@ -229,8 +229,9 @@ test('F9 where printing cannot start gives the printer warning and the program g
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
   await waitForScreen(page, 'Пpинтеp недоступен, отчет не напечатан !');
+  // Announced in Russian a voice reads: the Latin p of the system's texts as "р".
   assert.equal(await page.$eval('#status-live', (element) => element.textContent),
-               'Пpинтеp недоступен, отчет не напечатан !', 'the warning is announced');
+               'Пpинтеp недоступен, отчет не напечатан !'.replace(/p/g, 'р'), 'the warning is announced');
   await press(page, 'ArrowDown');
   await waitForScreen(page, 'F10-печать в файл');
   // Esc as the answer ends the run at once: the end says the report was not printed.
@@ -423,17 +424,18 @@ test('what a screen reader is told after each key: the focused element, the stat
   assert.match(status.text, /Нажмите любую клавишу/);
   // After each key: what the live region announced last (the focus moved
   // there), what the focused screen says of the element now, the status line.
-  const hint = '<Enter>, Стpелки - выбоp; <Esc> - выход';
-  const viewing = 'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл';
+  // What a voice is given writes the system's Latin p between Cyrillic letters as "р".
+  const hint = '<Enter>, Стрелки - выбор; <Esc> - выход';
+  const viewing = 'Стрелки-просмотр текста, F9-печать на принтер, F10-печать в файл';
   const steps = [
     [() => press(page, 'Enter'), 'Имя: пусто', 'Имя: пусто', hint],
     [() => typeText(page, 'Иван'), 'Имя: пусто', 'Имя: Иван', hint],
     [() => press(page, 'Enter'), 'Отчество: пусто', 'Отчество: пусто', hint],
     [() => press(page, 'ArrowUp'), 'Имя: Иван', 'Имя: Иван', hint],
-    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
-    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. ', viewing],
-    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н', 'Главная планета: Уpан. У Р А Н', viewing],
-    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. У Р А Н', viewing],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. ', viewing],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уран. У Р А Н', 'Главная планета: Уран. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. У Р А Н', viewing],
     [() => press(page, 'ArrowLeft'), 'Имя: Иван', 'Имя: Иван', hint],
   ];
   for (const [step, announced, described, statusText] of steps) {
