@@ -78,15 +78,20 @@ async function mouseOverScreen(page) {
   await page.mouse.move(start.x, start.y);
 }
 
-// Main-thread task time over a while, from the DevTools protocol's metrics.
-async function taskMilliseconds(page, milliseconds) {
+// What the page's main thread did over a while, from the DevTools
+// protocol's metrics: task time in milliseconds, style recalculations.
+async function mainThreadOver(page, milliseconds) {
   await page.cdp.send('Performance.enable');
-  const metric = async () => (await page.cdp.send('Performance.getMetrics')).metrics
-    .find((entry) => entry.name === 'TaskDuration').value;
-  const before = await metric();
+  const metrics = async () => Object.fromEntries((await page.cdp.send('Performance.getMetrics')).metrics
+    .map((entry) => [entry.name, entry.value]));
+  const before = await metrics();
   await new Promise((resolve) => setTimeout(resolve, milliseconds));
-  return ((await metric()) - before) * 1000;
+  const after = await metrics();
+  return {tasks: (after.TaskDuration - before.TaskDuration) * 1000,
+          styles: after.RecalcStyleCount - before.RecalcStyleCount};
 }
+
+const taskMilliseconds = async (page, milliseconds) => (await mainThreadOver(page, milliseconds)).tasks;
 
 for (const screen of SCREENS) {
   test(`at ${screen.name}: mouse motion, clicks and the wheel; the page answers, idles, and Enter reaches the program`,
@@ -106,5 +111,34 @@ for (const screen of SCREENS) {
     } finally {
       await page.close();
     }
+  });
+}
+
+// Waiting costs the page nothing, with the cursor blinking or not: no style
+// recalculated frame after frame, next to no task time.
+const IDLE_STATES = [
+  {name: 'the title screen', reach: async () => {}, cursor: false},
+  {name: 'a name field, its cursor blinking', reach: (page) => press(page, 'Enter'), cursor: true},
+  {name: 'a date field', reach: (page) => press(page, 'Enter', 'Enter', 'Enter', 'Enter'), cursor: false},
+  {name: 'the viewer', reach: async (page) => {
+    await press(page, 'Enter');
+    await typeText(page, 'Иван');
+    await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+  }, cursor: false},
+];
+
+for (const {name, reach, cursor} of IDLE_STATES) {
+  test(`idle at ${name}: no style recalculated frame after frame, little main-thread time`, async () => {
+    const page = await openPage(suite.browser, suite.site);
+    await reach(page);
+    await settle(page);
+    const blinking = await page.evaluate(() => !document.getElementById('cursor').hidden &&
+      document.getElementById('cursor').getAnimations().some((animation) => animation.playState === 'running'));
+    assert.equal(blinking, cursor, cursor ? 'the cursor blinks' : 'no cursor to blink');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const {tasks, styles} = await mainThreadOver(page, 2000);
+    assert.ok(styles <= 1, `${styles} style recalculations in 2 s`);
+    assert.ok(tasks < 20, `${tasks.toFixed(1)} ms of main-thread tasks in 2 s`);
+    await page.close();
   });
 }
