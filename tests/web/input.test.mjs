@@ -101,3 +101,33 @@ for (const {keys, field} of TAB_SEQUENCES) {
     await page.close();
   });
 }
+
+// The page's controls give the keys back to the screen: a letter typed
+// after each one reaches the name field.
+const CONTROLS = [
+  {name: 'Скачать gor.rep', use: (page) => page.click('#download')},
+  {name: 'Скачать gor.txt', use: (page) => page.click('#download-text')},
+  {name: 'Показать gor.rep, closed by its button', use: async (page) => {
+    await page.click('#show-report');
+    await page.click('#close-report');
+  }},
+  {name: 'Показать gor.rep, closed by Esc', use: async (page) => {
+    await page.click('#show-report');
+    await page.keyboard.press('Escape');
+  }},
+];
+
+for (const {name, use} of CONTROLS) {
+  test(`after "${name}" the keys reach the program again`, async () => {
+    const page = await openPage(suite.browser, suite.site);
+    await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'deny'});
+    await press(page, 'Enter');
+    await typeText(page, 'Ив');
+    await use(page);
+    await typeText(page, 'ан');
+    assert.equal(await firstName(page), 'Иван');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'input');
+    assert.equal((await snapshot(page)).running, true);
+    await page.close();
+  });
+}
