@@ -268,23 +268,84 @@
     return keysHanded > program._web_keys_queued();
   }
 
-  function takeEvents() {
-    const events = queue;
-    queue = [];
-    for (const event of events) {
-      switch (event.kind) {
-        case 'key': keysHanded += program._web_queue_key(event.code, event.ctrl ? 1 : 0); break;
-        case 'extended': keysHanded += 2 * program._web_queue_extended_key(event.scan, event.ctrl ? 1 : 0); break;
-        case 'move': program._web_mouse_move(event.horizontal, event.vertical, event.ctrl ? 1 : 0); break;
-        case 'press': program._web_mouse_press(event.ctrl ? 1 : 0); break;
-      }
+  // Text (a paste above all) goes to the program in pieces, a turn of the
+  // browser's event loop between them, so that a long paste neither
+  // freezes the tab nor overruns the keyboard's buffer; what is typed meanwhile
+  // comes after it, in order.
+  const PIECE_KEYS = 256;
+  let pieceHanded = false;    // the rest waits for the next turn
+  const turn = new MessageChannel();
+  let afterTurn = null;
+  turn.port1.onmessage = () => {
+    const resume = afterTurn;
+    afterTurn = null;
+    pieceHanded = false;
+    if (resume) resume();
+  };
+
+  // One event to the PC; 1 when it was handed.
+  function handOne(event) {
+    switch (event.kind) {
+      case 'key':
+        keysHanded += program._web_queue_key(event.code, event.ctrl ? 1 : 0);
+        return 1;
+      case 'extended':
+        keysHanded += 2 * program._web_queue_extended_key(event.scan, event.ctrl ? 1 : 0);
+        return 1;
+      case 'move':
+        program._web_mouse_move(event.horizontal, event.vertical, event.ctrl ? 1 : 0);
+        return 1;
+      case 'press':
+        program._web_mouse_press(event.ctrl ? 1 : 0);
+        return 1;
     }
-    return events.length;
+    return 0;
+  }
+
+  // The character of a text as the key the PC's keyboard gives for it, or null.
+  function keyOfCharacter(character) {
+    if (character === '\n') return 13;
+    if (character >= ' ' && FROM_UNICODE.has(character)) return FROM_UNICODE.get(character);
+    return null;
+  }
+
+  // Hands the program the events queued, a piece at most; the number handed.
+  function takeEvents() {
+    if (pieceHanded) return 0;
+    let handed = 0;
+    let budget = PIECE_KEYS;
+    while (queue.length > 0 && budget > 0) {
+      const event = queue[0];
+      if (event.kind !== 'text') {
+        queue.shift();
+        handed += handOne(event);
+        --budget;
+        continue;
+      }
+      for (; event.at < event.characters.length && budget > 0; ++event.at, --budget) {
+        const code = keyOfCharacter(event.characters[event.at]);
+        if (code !== null) handed += handOne({kind: 'key', code, ctrl: false});
+      }
+      if (event.at === event.characters.length) queue.shift();
+    }
+    pieceHanded = queue.length > 0;
+    return handed;
   }
 
   function sleep(wakeUp) {
-    if (queue.length > 0) wakeUp();
-    else wake = wakeUp;
+    if (pieceHanded) {
+      afterTurn = wakeUp;
+      turn.port2.postMessage(0);
+    } else if (queue.length > 0) {
+      wakeUp();
+    } else {
+      wake = wakeUp;
+    }
+  }
+
+  // Keys and events the page holds, not yet handed to the program.
+  function keysWaiting() {
+    return queue.reduce((sum, event) => sum + (event.kind === 'text' ? event.characters.length - event.at : 1), 0);
   }
 
   function key(code, ctrl) {
@@ -296,10 +357,7 @@
   }
 
   function typeText(text) {
-    for (const character of text.replace(/\r\n?/g, '\n')) {
-      if (character === '\n') key(13, false);
-      else if (FROM_UNICODE.has(character) && character >= ' ') key(FROM_UNICODE.get(character), false);
-    }
+    if (text) hand({kind: 'text', characters: [...text.replace(/\r\n?/g, '\n')], at: 0});
   }
 
   // The key as the PC's keyboard would have given it; true when it was one.
@@ -657,6 +715,8 @@
     running = false;
     wake = null;
     queue = [];
+    pieceHanded = false;
+    afterTurn = null;
     start();
     input.focus();
     announce('status-live', 'Файлы gor.rep и gor.bak забыты; программа начата заново.');
@@ -694,6 +754,8 @@
     running = false;
     wake = null;
     queue = [];
+    pieceHanded = false;
+    afterTurn = null;
     takeFiles();
     $('exit-status').textContent = String(status);
     $('unsaved-note').hidden = !(reportBytes().length > 0 && !storage && !sameBytes(reportBytes(), savedReport));
@@ -849,7 +911,7 @@
       cells: Array.from(lastCells),
       cursor: lastCursor,
       keyboardFlags: program && program._web_keyboard_flags ? program._web_keyboard_flags() : 0,
-      keysQueued: program && program._web_keys_queued ? program._web_keys_queued() + queue.length : queue.length,
+      keysQueued: (program && program._web_keys_queued ? program._web_keys_queued() : 0) + keysWaiting(),
       running,
       waiting: wake !== null,
     }),

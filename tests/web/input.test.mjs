@@ -3,7 +3,7 @@
 // letters; keys after the program has ended.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import {startSuite, openPage, press, typeText, settle, snapshot, cp866Table, rowOf} from './support.mjs';
+import {startSuite, openPage, press, typeText, settle, snapshot, within, cp866Table, rowOf} from './support.mjs';
 
 const suite = await startSuite(test);
 const CP866 = cp866Table(suite.folder);
@@ -131,3 +131,34 @@ for (const {name, use} of CONTROLS) {
     await page.close();
   });
 }
+
+// A paste of 100,000 characters: the tab keeps answering (no task of the
+// page's runs long), and every character reaches the program in order.
+test('a long paste reaches the program whole and in order, the page answering meanwhile', async () => {
+  const page = await openPage(suite.browser, suite.site);
+  await press(page, 'Enter');
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => entry.duration)))
+      .observe({type: 'longtask'});
+  });
+  // The first name fills its 32 cells; the last cell shows the last letter
+  // typed into it; a line end is Enter, and the patronymic follows.
+  const text = 'а'.repeat(99980) + 'б\r\nПетpович';
+  await page.$eval('#input', (input, text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    input.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  }, text);
+  await within(1000, page.evaluate(() => true), 'the page during the paste');
+  await within(60000, settle(page), 'the paste handled');
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
+  assert.ok(longest < 200, `the longest task during the paste: ${longest.toFixed(0)} ms`);
+  const {cells, keysQueued} = await snapshot(page);
+  assert.equal(keysQueued, 0);
+  assert.equal(rowOf(CP866, cells, 3).slice(9, 41), 'а'.repeat(31) + 'б');
+  assert.equal(rowOf(CP866, cells, 5).slice(9, 17), 'Петpович');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
