@@ -105,7 +105,6 @@
   let drawnOnce = false;
   let lastCells = new Uint8Array(COLUMNS * ROWS * 2);
   let lastCursor = {row: 0, column: 0, first: 0, last: 0, visible: false};
-  let mouseCell = null;
   let statusText = '';
   let focusKey = '';
   let focusContents = '';
@@ -488,22 +487,38 @@
     if (running) typeText(event.clipboardData.getData('text/plain'));
   }
 
-  function cellAt(event) {
+  // The mouse is the program's only once the user gives it: a click on the
+  // screen captures the pointer (the browser's pointer lock, as emulators
+  // of the PC do), and the browser's own way (Esc) gives it back. Until
+  // then the pointer only points: moving it to a button or over the text
+  // moves no focus. While captured, its motion moves a pointer of the
+  // page's own over the cells, and each cell crossed is the driver's
+  // mickeys; the left button is a press, the wheel a line.
+  const pointer = {x: 0, y: 0};  // in CSS pixels from the screen's top-left corner
+
+  function mouseCaptured() {
+    return document.pointerLockElement === input;
+  }
+
+  function pointerCell() {
     const box = input.getBoundingClientRect();
-    const column = Math.floor(((event.clientX - box.left) / box.width) * COLUMNS);
-    const row = Math.floor(((event.clientY - box.top) / box.height) * ROWS);
+    const column = Math.floor((pointer.x / box.width) * COLUMNS);
+    const row = Math.floor((pointer.y / box.height) * ROWS);
     return {column: Math.max(0, Math.min(COLUMNS - 1, column)), row: Math.max(0, Math.min(ROWS - 1, row))};
   }
 
-  // Motion in mickeys from the last cell the pointer was seen in.
+  // Motion in mickeys from the cell the page's pointer was in.
   function onPointerMove(event) {
-    if (event.pointerType !== 'mouse' || !running) return;
-    const cell = cellAt(event);
-    if (mouseCell && (cell.column !== mouseCell.column || cell.row !== mouseCell.row)) {
-      hand({kind: 'move', horizontal: (cell.column - mouseCell.column) * MICKEYS_PER_COLUMN,
-            vertical: (cell.row - mouseCell.row) * MICKEYS_PER_ROW, ctrl: event.ctrlKey});
+    if (event.pointerType !== 'mouse' || !running || !mouseCaptured()) return;
+    const box = input.getBoundingClientRect();
+    const from = pointerCell();
+    pointer.x = Math.max(0, Math.min(box.width - 1, pointer.x + event.movementX));
+    pointer.y = Math.max(0, Math.min(box.height - 1, pointer.y + event.movementY));
+    const cell = pointerCell();
+    if (cell.column !== from.column || cell.row !== from.row) {
+      hand({kind: 'move', horizontal: (cell.column - from.column) * MICKEYS_PER_COLUMN,
+            vertical: (cell.row - from.row) * MICKEYS_PER_ROW, ctrl: event.ctrlKey});
     }
-    mouseCell = cell;
   }
 
   function onPointerDown(event) {
@@ -513,14 +528,31 @@
       return;
     }
     if (event.pointerType !== 'mouse') return;  // a tap brings up the keyboard, and is no key
-    onPointerMove(event);
+    if (!mouseCaptured()) {
+      // The click that gives the mouse to the program is no press of its own.
+      const box = input.getBoundingClientRect();
+      pointer.x = event.clientX - box.left;
+      pointer.y = event.clientY - box.top;
+      input.focus();
+      const asked = input.requestPointerLock();
+      if (asked && asked.catch) asked.catch(() => {});
+      return;
+    }
     if (event.button === 0) hand({kind: 'press', ctrl: event.ctrlKey});
   }
 
   function onWheel(event) {
-    if (!running || event.deltaY === 0) return;
+    if (!running || event.deltaY === 0 || !mouseCaptured()) return;
     event.preventDefault();
     hand({kind: 'move', horizontal: 0, vertical: event.deltaY > 0 ? WHEEL_MICKEYS : -WHEEL_MICKEYS, ctrl: event.ctrlKey});
+  }
+
+  function onPointerLockChange() {
+    const captured = mouseCaptured();
+    $('mouse-note').textContent = captured
+      ? 'Мышь у программы: движение — стрелки, левая кнопка — Enter, колесо — строка текста. Esc браузера возвращает её.'
+      : 'Щёлкните по экрану, чтобы отдать мышь программе.';
+    screenBox.classList.toggle('mouse-captured', captured);
   }
 
   // ---- The report files ---------------------------------------------------
@@ -756,6 +788,7 @@
     queue = [];
     pieceHanded = false;
     afterTurn = null;
+    if (mouseCaptured()) document.exitPointerLock();
     takeFiles();
     $('exit-status').textContent = String(status);
     $('unsaved-note').hidden = !(reportBytes().length > 0 && !storage && !sameBytes(reportBytes(), savedReport));
@@ -775,7 +808,6 @@
     filesSeen = '';
     endPanel.hidden = true;
     drawnOnce = false;
-    mouseCell = null;
     statusText = '';
     focusKey = '';
     focusContents = '';
@@ -803,17 +835,23 @@
 
   // ---- Layout -------------------------------------------------------------
 
-  // Whole numbers of device pixels for each of the font's pixels where the
-  // window allows (and the screen then fills most of it), otherwise the
-  // largest size that fits, smoothed.
+  // Whole numbers of device pixels for each of the font's pixels wherever
+  // that is at least 0.8 of the largest size that fits (crisp beats a few
+  // pixels more), otherwise the largest size that fits, smoothed. The keys
+  // take their room under the screen, or beside it on a phone held
+  // sideways, where the screen has the window's whole height.
   function fit() {
-    const width = $('main').clientWidth;
-    const height = window.innerHeight - $('bar').offsetHeight - $('keys').offsetHeight - 16;
+    const keys = $('keys');
+    const beside = getComputedStyle($('main')).flexDirection === 'row';
+    const above = $('bar').getBoundingClientRect().bottom <= screenBox.getBoundingClientRect().top + 1
+      ? $('bar').offsetHeight : 0;
+    const width = $('main').clientWidth - (beside ? keys.offsetWidth + 16 : 0);
+    const height = window.innerHeight - above - (beside ? 0 : keys.offsetHeight) - $('mouse-note').offsetHeight - 8;
     const native = {width: COLUMNS * CELL_WIDTH, height: ROWS * CELL_HEIGHT};
     const ratio = window.devicePixelRatio || 1;
     const fits = Math.min(width / native.width, Math.max(height, 200) / native.height) * ratio;
     const whole = Math.floor(fits);
-    const crisp = whole >= 1 && whole / fits >= 0.85;
+    const crisp = whole >= 1 && whole / fits >= 0.8;
     const scale = (crisp ? whole : fits) / ratio;
     screenBox.style.width = `${Math.floor(native.width * scale)}px`;
     screenBox.style.height = `${Math.floor(native.height * scale)}px`;
@@ -878,6 +916,7 @@
     input.addEventListener('pointermove', onPointerMove);
     input.addEventListener('pointerdown', onPointerDown);
     input.addEventListener('wheel', onWheel, {passive: false});
+    document.addEventListener('pointerlockchange', onPointerLockChange);
     $('keys').addEventListener('pointerdown', (event) => event.preventDefault());  // the focus stays on the screen
     $('keys').addEventListener('click', onKeyButton);
     $('download').addEventListener('click', downloadReport);

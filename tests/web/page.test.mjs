@@ -15,7 +15,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
 import {serve, launch, openPage, typeText, press, screenText, snapshot, settle, cellCentre,
-        waitForScreen, downloadFile} from './support.mjs';
+        waitForScreen, downloadFile, giveMouse} from './support.mjs';
 
 const SITE_DIR = process.env.GOR_WEB_DIR;
 const REFERENCE = process.env.GOR_WEB_REFERENCE;
@@ -88,10 +88,12 @@ async function playSession(page, lines, reference) {
     }
     else if (verb === 'mouse' || verb === 'click') {
       const {x, y} = await cellCentre(page, Number(rest[0]), Number(rest[1]));
+      await giveMouse(page, x, y);
       if (verb === 'mouse') await page.mouse.move(x, y);
       else await page.mouse.click(x, y);
       await settle(page);
     } else if (verb === 'wheel') {
+      await giveMouse(page, ...Object.values(await cellCentre(page, 40, 12)));
       await page.mouse.wheel({deltaY: Number(rest[0]) * 100});
       await settle(page);
     } else if (verb === 'check') {

@@ -139,6 +139,15 @@ export async function cellCentre(page, column, row) {
   return {x: box.x + ((column + 0.5) * box.width) / 80, y: box.y + ((row + 0.5) * box.height) / 25};
 }
 
+// Gives the mouse to the program as a user does, by a click on the screen
+// at (x, y) (the pointer is captured there; the click is no press); nothing
+// when it has it already.
+export async function giveMouse(page, x, y) {
+  if (await page.evaluate(() => document.pointerLockElement !== null)) return;
+  await page.mouse.click(x, y);
+  await page.waitForFunction(() => document.pointerLockElement !== null, {timeout: 2000, polling: 10});
+}
+
 export async function snapshot(page) {
   return page.evaluate(() => window.gorPage.snapshot());
 }

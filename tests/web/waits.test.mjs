@@ -67,6 +67,7 @@ const SCREENS = [
 async function mouseOverScreen(page) {
   const start = await cellCentre(page, 30, 12);
   await page.mouse.move(start.x, start.y);
+  // The first click gives the mouse to the program; from then on it is the program's.
   await page.mouse.click(start.x, start.y);
   for (let step = 1; step <= 12; ++step) {
     const at = await cellCentre(page, 30 + step, 12 + (step % 3));
@@ -142,3 +143,53 @@ for (const {name, reach, cursor} of IDLE_STATES) {
     await page.close();
   });
 }
+
+// The form's row with the focus, by its highlight.
+const focusedNameRow = async (page) => {
+  const {cells} = await snapshot(page);
+  return [3, 5, 7].find((row) => cells[(row * 80 + 9) * 2 + 1] === 94);
+};
+
+test('the pointer only points until a click on the screen gives the mouse to the program, as the page says', async () => {
+  const page = await openPage(suite.browser, suite.site);
+  await press(page, 'Enter');
+  const note = () => page.$eval('#mouse-note', (element) => element.textContent);
+  assert.match(await note(), /Щёлкните по экрану/);
+  // Across the screen to the page's buttons, as a hand goes to them: no focus moves.
+  for (const [column, row] of [[20, 3], [20, 8], [20, 14], [60, 20], [20, 3]]) {
+    const at = await cellCentre(page, column, row);
+    await page.mouse.move(at.x, at.y, {steps: 3});
+  }
+  await settle(page);
+  assert.equal(await focusedNameRow(page), 3, 'the focus stays on the first name');
+  // The click that gives the mouse is no Enter.
+  const start = await cellCentre(page, 20, 3);
+  await page.mouse.click(start.x, start.y);
+  await page.waitForFunction(() => /Мышь у программы/.test(document.getElementById('mouse-note').textContent) &&
+                             document.pointerLockElement?.id === 'input', {timeout: 2000});
+  await settle(page);
+  assert.equal(await focusedNameRow(page), 3, 'the capturing click pressed nothing');
+  // Now three rows down are the driver's 48 mickeys: one Down.
+  const below = await cellCentre(page, 20, 6);
+  await page.mouse.move(below.x, below.y, {steps: 3});
+  await settle(page);
+  assert.equal(await focusedNameRow(page), 5, 'the mouse moved the focus to the patronymic');
+  await page.mouse.click(below.x, below.y);
+  await settle(page);
+  assert.equal(await focusedNameRow(page), 7, 'the left button is Enter');
+  // The browser's own way gives the pointer back.
+  await page.evaluate(() => document.exitPointerLock());
+  await page.waitForFunction(() => document.pointerLockElement === null &&
+                             /Щёлкните по экрану/.test(document.getElementById('mouse-note').textContent),
+                             {timeout: 2000});
+  // Given back, the mouse is no longer the program's: neither its motion nor its wheel.
+  await page.mouse.wheel({deltaY: 100});
+  for (const [column, row] of [[20, 12], [20, 3]]) {
+    const at = await cellCentre(page, column, row);
+    await page.mouse.move(at.x, at.y, {steps: 3});
+  }
+  await settle(page);
+  assert.equal(await focusedNameRow(page), 7, 'the focus stays on the surname');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
