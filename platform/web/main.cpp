@@ -12,6 +12,7 @@
 
 #include "app/navigation.h"
 #include "app/program.h"
+#include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
 
 extern "C" {
@@ -119,6 +120,22 @@ EMSCRIPTEN_KEEPALIVE int web_focus_column() {
 
 EMSCRIPTEN_KEEPALIVE int web_focus_width() {
     return focus_width_now();
+}
+
+// The planet characteristics catalogue, for the page's reading panel: line
+// index of the whole catalogue (71 code page 866 bytes and a zero), and
+// where each planet's text starts and how many lines it has.
+EMSCRIPTEN_KEEPALIVE const char* web_text_line(int index) {
+    if (index < 0 || index >= text_line_total) return nullptr;
+    return text_lines[index].c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_first(int planet) {
+    return planet >= 0 && planet < planet_count ? text_first[planet] : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_count(int planet) {
+    return planet >= 0 && planet < planet_count ? text_count[planet] : 0;
 }
 
 // Bytes typed and not yet read by the program.

@@ -197,6 +197,118 @@
     return `${element.name}: ${elementContents(cells, element) || 'пусто'}`;
   }
 
+  // ---- The reading panel -------------------------------------------------
+
+  // The planet's text that the viewer shows, as the page's own text under
+  // the screen: paragraphs reflowed (a paragraph's first line is indented by
+  // three spaces, a word broken at a line's end is joined), in Russian a
+  // voice reads, selectable. It follows the viewer: the paragraphs in its
+  // window are marked and scrolled to, and another planet box's text
+  // replaces it when the focus moves there.
+  const TEXT_FIRST_ROW = 13;
+  const TEXT_ROWS = 10;
+  const TEXT_COLUMN = 5;
+  const TEXT_WIDTH = 71;
+  let catalogue = null;       // {lines: [text], planets: [{first, count}]}
+  let readingPlanet = -1;     // the planet the panel holds
+  let readingParagraphs = []; // their elements, with the lines each spans
+  let readingTop = -1;        // the window's first line when last drawn
+
+  function loadCatalogue() {
+    if (catalogue || !program._web_text_line) return catalogue;
+    const lines = [];
+    for (let index = 0; ; ++index) {
+      const at = program._web_text_line(index);
+      if (!at) break;
+      lines.push(rowTextOf(program.HEAPU8.subarray(at, at + TEXT_WIDTH)));
+    }
+    const planets = [];
+    for (let planet = 0; program._web_text_count(planet) > 0; ++planet)
+      planets.push({first: program._web_text_first(planet), count: program._web_text_count(planet)});
+    catalogue = {lines, planets};
+    return catalogue;
+  }
+
+  function rowTextOf(bytes) {
+    let text = '';
+    for (const byte of bytes) text += CP866[byte];
+    return text;
+  }
+
+  // The planet and the line the viewer's window starts with, from what the
+  // window shows; null when it shows no planet's text.
+  function viewedText(cells) {
+    const shown = [];
+    for (let row = 0; row < TEXT_ROWS; ++row)
+      shown.push(rowText(cells, TEXT_FIRST_ROW + row, TEXT_COLUMN, TEXT_COLUMN + TEXT_WIDTH - 1));
+    if (!shown[0].trim() || !loadCatalogue()) return null;
+    for (const [planet, {first, count}] of catalogue.planets.entries()) {
+      for (let line = 0; line < count; ++line) {
+        if (catalogue.lines[first + line] !== shown[0]) continue;
+        const rest = shown.slice(1, Math.min(TEXT_ROWS, count - line));
+        if (rest.every((text, i) => text === catalogue.lines[first + line + 1 + i])) return {planet, top: line};
+      }
+    }
+    return null;
+  }
+
+  // A text's body lines as paragraphs: [{text, first, last}], line numbers
+  // counted from the title's 0.
+  function paragraphsOf(lines) {
+    const paragraphs = [];
+    let current = null;
+    lines.forEach((line, index) => {
+      if (!line.trim()) return;
+      if (!current || line.startsWith('   ')) {
+        current = {text: '', first: index + 1, last: index + 1};
+        paragraphs.push(current);
+      }
+      current.last = index + 1;
+      const piece = line.trim().replace(/\s+/g, ' ');
+      if (!current.text) current.text = piece;
+      else if (/[^\s-]-$/.test(current.text)) current.text = current.text.slice(0, -1) + piece;
+      else current.text += ' ' + piece;
+    });
+    return paragraphs;
+  }
+
+  function fillReading(planet) {
+    const {first, count} = catalogue.planets[planet];
+    const lines = catalogue.lines.slice(first, first + count);
+    const panel = $('reading-text');
+    panel.replaceChildren();
+    const heading = document.createElement('h2');
+    heading.textContent = readable(lines[0].trim().replace(/(\S) (?=\S)/g, '$1').replace(/\s+/g, ' '));
+    panel.appendChild(heading);
+    readingParagraphs = paragraphsOf(lines.slice(1)).map((paragraph) => {
+      const element = document.createElement('p');
+      element.textContent = readable(paragraph.text);
+      panel.appendChild(element);
+      return {element, first: paragraph.first, last: paragraph.last};
+    });
+    readingPlanet = planet;
+    readingTop = -1;
+    $('reading').hidden = false;
+  }
+
+  function followViewer(cells) {
+    const viewed = viewedText(cells);
+    if (!viewed) return;
+    if (viewed.planet !== readingPlanet) fillReading(viewed.planet);
+    if (viewed.top === readingTop) return;
+    readingTop = viewed.top;
+    const bottom = viewed.top + TEXT_ROWS - 1;
+    let firstShown = null;
+    for (const paragraph of readingParagraphs) {
+      const shown = paragraph.last >= viewed.top && paragraph.first <= bottom;
+      paragraph.element.classList.toggle('shown', shown);
+      if (shown && !firstShown) firstShown = paragraph.element;
+    }
+    const panel = $('reading-text');
+    if (firstShown) panel.scrollTop = firstShown.offsetTop;  // the panel is its offset parent
+    else panel.scrollTop = 0;
+  }
+
   function announce(id, text) {
     $(id).textContent = text;
   }
@@ -228,6 +340,7 @@
       drawCursor(cells, cursorRow, cursorColumn, firstLine, lastLine, cursorVisible);
     lastCells = Uint8Array.from(cells);
     lastCursor = cursor;
+    if (dirtyBottom >= TEXT_FIRST_ROW && dirtyTop < TEXT_FIRST_ROW + TEXT_ROWS) followViewer(cells);
 
     const status = readable(rowText(cells, STATUS_ROW, STATUS_FIRST, STATUS_LAST).replace(/\s+/g, ' ').trim());
     if (status !== statusText) {

@@ -3,6 +3,8 @@
 // confirmed as it changes; Russian a voice can read (the system's Latin p
 // as "р", a name's "/" as "ё").
 import test from 'node:test';
+import {readFileSync} from 'node:fs';
+import path from 'node:path';
 import assert from 'node:assert/strict';
 import {startSuite, openPage, press, typeText} from './support.mjs';
 
@@ -55,6 +57,61 @@ test('what is typed into a name is confirmed as it changes, in Russian a voice r
   assert.equal(await liveText(page, 'focus-live'), 'Имя: Фёдо');
   // The status line too: the hint's Latin p read as "р".
   assert.equal(await liveText(page, 'status-live'), '<Enter>, Стрелки - выбор; <Esc> - выход');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// A catalogue text's paragraphs as its source writes them: blank lines
+// between paragraphs, one space between words.
+function sourceParagraphs(name) {
+  const source = readFileSync(path.join(import.meta.dirname, '..', '..', 'numerology', 'texts', name), 'utf-8');
+  return source.split('\n').filter((line) => !line.startsWith('#')).join('\n').split(/\n\s*\n/)
+    .map((paragraph) => paragraph.trim().replace(/\s+/g, ' ')).filter(Boolean);
+}
+
+const reading = (page) => page.evaluate(() => {
+  const panel = document.getElementById('reading-text');
+  const paragraphs = [...panel.querySelectorAll('p')];
+  const style = getComputedStyle(paragraphs[0]);
+  return {
+    hidden: document.getElementById('reading').hidden,
+    heading: panel.querySelector('h2').textContent,
+    paragraphs: paragraphs.map((p) => p.textContent),
+    shown: paragraphs.map((p, index) => (p.classList.contains('shown') ? index : -1)).filter((index) => index >= 0),
+    fontSize: parseFloat(style.fontSize),
+    selectable: style.userSelect !== 'none',
+    scrolled: panel.scrollTop,
+  };
+});
+
+test('the reading panel holds the viewed planet\'s text as the catalogue writes it, and follows the viewer and the focus', async () => {
+  const page = await openPage(suite.browser, suite.site);
+  assert.equal(await page.$eval('#reading', (panel) => panel.hidden), true, 'nothing to read at the title');
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter');
+  await typeText(page, 'Петpович');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowRight');
+  let panel = await reading(page);
+  assert.equal(panel.hidden, false);
+  // Reflowed, words broken at a line's end joined, "р" for the Latin p: the source's very text.
+  assert.deepEqual(panel.paragraphs, sourceParagraphs('uranus.txt'));
+  assert.ok(panel.fontSize >= 16, `${panel.fontSize} px`);
+  assert.ok(panel.selectable);
+  assert.equal(panel.shown[0], 0, 'the window shows the first paragraph');
+  assert.ok(!panel.shown.includes(panel.paragraphs.length - 1), 'and not yet the last');
+  // The viewer scrolled to the end: the last paragraphs are the ones shown, scrolled to.
+  await press(page, 'PageDown', 'PageDown', 'PageDown');
+  panel = await reading(page);
+  assert.ok(panel.shown.includes(panel.paragraphs.length - 1), `shown: ${panel.shown}`);
+  assert.ok(panel.scrolled > 0, 'the panel scrolled with the viewer');
+  // The focus to the patronymic's box (Saturn's): its planet's text.
+  const uranus = panel.heading;
+  await press(page, 'ArrowLeft', 'ArrowDown', 'ArrowRight');
+  panel = await reading(page);
+  assert.notEqual(panel.heading, uranus, 'another planet');
+  assert.deepEqual(panel.paragraphs, sourceParagraphs('saturn.txt'));
+  assert.equal(panel.shown[0], 0);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
