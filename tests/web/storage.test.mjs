@@ -138,3 +138,20 @@ test('"Забыть файлы" asks first; a no keeps everything, a yes forgets
   assert.deepEqual(await page.evaluate(() => window.gorPage.report()), []);
   await context.close();
 });
+
+// The service worker keeps the files the first visit has just loaded: the
+// visit costs their bytes once, even from a server that sends no validators.
+test('the first visit asks the server for each file once, and the page then starts offline', async () => {
+  const context = await freshContext();
+  const from = suite.site.requests.length;
+  const page = await openPage(suite.browser, suite.site, {context});
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const asked = suite.site.requests.slice(from);
+  const twice = asked.filter((url, index) => asked.indexOf(url) !== index);
+  assert.deepEqual(twice, [], `asked for: ${asked.join(' ')}`);
+  for (const file of ['/', '/gor.wasm', '/gor.js', '/page.js', '/sw.js']) assert.ok(asked.includes(file), file);
+  await page.setOfflineMode(true);
+  await page.reload({waitUntil: 'load'});
+  await waitForScreen(page, 'Нажмите любую клавишу');
+  await context.close();
+});
