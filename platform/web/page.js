@@ -840,7 +840,8 @@
 
   function showReport() {
     const bytes = reportBytes();
-    $('report-text').textContent = bytes.length ? cp866Text(bytes) : '(файл gor.rep пока пуст)';
+    // As text to read (and for a voice to read): the system's Latin p as "р".
+    $('report-text').textContent = bytes.length ? readable(cp866Text(bytes)) : '(файл gor.rep пока пуст)';
     $('report-dialog').showModal();
   }
 

@@ -133,7 +133,10 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     const expectedText = reference.end.report.length
       ? [...reference.end.report].map((byte) => CP866[byte]).join('').replace(/\u266a\u25d9/g, '\n')
       : '(файл gor.rep пока пуст)';
-    assert.equal(shown, expectedText);
+    // Its words in Russian to read: the system's Latin p beside Cyrillic letters shown as "р".
+    const latinP = (text) => text.replace(/р/g, 'p').replace(/Р/g, 'P');
+    assert.equal(latinP(shown), latinP(expectedText));
+    assert.doesNotMatch(shown, /[\u0400-\u04ff][pP]|[pP][\u0400-\u04ff]/);
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#report-dialog', (dialog) => dialog.open), false);
     assert.ok(Buffer.from(reference.end.report).equals(downloaded),
