@@ -72,8 +72,9 @@ def main():
     worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
     def sha256(name):
         return hashlib.sha256(open(os.path.join(out, name), "rb").read()).hexdigest()
+    # index.html is kept as ./, the address the page is visited and installed by.
     cached = [["./", sha256("index.html")]] + [[name, sha256(name)] for name in files
-                                               if not name.endswith(".LICENSE")]
+                                               if not name.endswith(".LICENSE") and name != "index.html"]
     worker = worker.replace("@@VERSION@@", "gor-" + digest.hexdigest()[:16]).replace("@@FILES@@", json.dumps(cached))
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as file:
         file.write(worker)

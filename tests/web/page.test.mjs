@@ -461,7 +461,7 @@ test('what a screen reader is told after each key: the focused element, the stat
   await page.close();
 });
 
-test('everything comes from the page\'s own origin under its policy; nothing is stored; offline once visited', async () => {
+test('everything comes from the page\'s own origin under its policy; no cookies, no web storage; offline once visited', async () => {
   const page = await browser.newPage();
   const requested = [];
   const violations = [];
