@@ -956,6 +956,15 @@
   // sideways, where the screen has the window's whole height.
   function fit() {
     const keys = $('keys');
+    if (document.body.classList.contains('reading-mode')) {
+      screenBox.style.width = `${$('main').clientWidth}px`;
+      screenBox.style.height = '44px';
+      screenBox.classList.remove('whole');
+      // The text has the rest of the window, and scrolls within it.
+      const panel = $('reading-text');
+      panel.style.maxHeight = `${Math.max(200, window.innerHeight - (panel.getBoundingClientRect().top + window.scrollY) - 8)}px`;
+      return;
+    }
     const beside = getComputedStyle($('main')).flexDirection === 'row';
     const above = $('bar').getBoundingClientRect().bottom <= screenBox.getBoundingClientRect().top + 1
       ? $('bar').offsetHeight : 0;
@@ -970,6 +979,18 @@
     screenBox.style.width = `${Math.floor(native.width * scale)}px`;
     screenBox.style.height = `${Math.floor(native.height * scale)}px`;
     screenBox.classList.toggle('whole', crisp);
+  }
+
+  // The reading panel in the screen's place, or the screen back.
+  function toggleReadingMode() {
+    const reading = document.body.classList.toggle('reading-mode');
+    $('reading-text').style.maxHeight = '';
+    $('reading-mode').setAttribute('aria-pressed', String(reading));
+    $('reading-mode').textContent = reading ? 'Экран вместо текста' : 'Текст вместо экрана';
+    fit();
+    readingTop = -1;
+    followViewer(lastCells);
+    input.focus();
   }
 
   // The on-screen keys where a mouse and a keyboard are, when asked for.
@@ -1039,6 +1060,7 @@
     $('show-report').addEventListener('click', showReport);
     $('forget').addEventListener('click', forgetFiles);
     $('show-keys').addEventListener('click', toggleKeys);
+    $('reading-mode').addEventListener('click', toggleReadingMode);
     $('close-report').addEventListener('click', () => $('report-dialog').close());
     $('report-dialog').addEventListener('close', () => input.focus());
     window.addEventListener('resize', fit);

@@ -115,3 +115,40 @@ test('the reading panel holds the viewed planet\'s text as the catalogue writes 
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test('on a phone the text can take the screen\'s place, and still follows the keys', async () => {
+  const page = await openPage(suite.browser, suite.site, {viewport: {width: 360, height: 740, deviceScaleFactor: 2,
+                                                                      isMobile: true, hasTouch: true}});
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+  const tap = async (selector) => {
+    const box = await (await page.$(selector)).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  };
+  await tap('#reading-mode');
+  const state = () => page.evaluate(() => {
+    const text = document.getElementById('reading-text');
+    const shown = text.querySelector('p.shown').getBoundingClientRect();
+    const panel = text.getBoundingClientRect();
+    return {screen: getComputedStyle(document.getElementById('screen')).visibility,
+            shownInPanel: shown.top >= panel.top - 1 && shown.top < panel.bottom,
+            panelInWindow: panel.bottom <= innerHeight + 1 && panel.height >= 200,
+            shownIndex: [...text.querySelectorAll('p')].findIndex((p) => p.classList.contains('shown'))};
+  });
+  let now = await state();
+  assert.equal(now.screen, 'hidden', 'the screen gives its place');
+  assert.ok(now.panelInWindow, 'the text fills the window below the keys');
+  assert.ok(now.shownInPanel, 'what the viewer shows is in view');
+  assert.equal(now.shownIndex, 0);
+  // The on-screen PgDn scrolls the viewer, and the text with it.
+  await tap('#keys button[data-key="PageDown"]');
+  await tap('#keys button[data-key="PageDown"]');
+  now = await state();
+  assert.ok(now.shownIndex > 0 && now.shownInPanel, JSON.stringify(now));
+  await tap('#reading-mode');
+  assert.equal(await page.$eval('#screen', (screen) => getComputedStyle(screen).visibility), 'visible');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
