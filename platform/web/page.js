@@ -507,6 +507,14 @@
       restart();
       return;
     }
+    // Esc while the mouse is captured is the browser's: it gives the
+    // pointer back (where the browser lets the page see that Esc at all),
+    // and the program gets the next one.
+    if (event.key === 'Escape' && mouseCaptured()) {
+      event.preventDefault();
+      document.exitPointerLock();
+      return;
+    }
     if (keyToProgram(event)) {
       event.preventDefault();
       forgetTyped();

@@ -77,7 +77,14 @@ async function playSession(page, lines, reference) {
   for (const line of lines) {
     const [verb, ...rest] = line.split(' ');
     const argument = line.slice(verb.length + 1);
-    if (verb === 'key') await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
+    if (verb === 'key') {
+      // With the mouse captured, the first Esc is the browser's: it gives the pointer back.
+      if (argument === 'Escape' && await page.evaluate(() => document.pointerLockElement !== null)) {
+        await press(page, 'Escape');
+        await page.waitForFunction(() => document.pointerLockElement === null, {timeout: 2000});
+      }
+      await press(page, argument.replace(/^Ctrl\+/, 'Control+'));
+    }
     else if (verb === 'text') await typeText(page, argument);
     else if (verb === 'ctrl') {
       // The key as the layout gives it, with Ctrl held (modifier 2).

@@ -177,8 +177,8 @@ test('the pointer only points until a click on the screen gives the mouse to the
   await page.mouse.click(below.x, below.y);
   await settle(page);
   assert.equal(await focusedNameRow(page), 7, 'the left button is Enter');
-  // The browser's own way gives the pointer back.
-  await page.evaluate(() => document.exitPointerLock());
+  // Esc gives the pointer back, and is no Esc of the program's.
+  await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.pointerLockElement === null &&
                              /Щёлкните по экрану/.test(document.getElementById('mouse-note').textContent),
                              {timeout: 2000});
@@ -190,6 +190,7 @@ test('the pointer only points until a click on the screen gives the mouse to the
   }
   await settle(page);
   assert.equal(await focusedNameRow(page), 7, 'the focus stays on the surname');
+  assert.equal((await snapshot(page)).running, true, 'the Esc that gave the mouse back ended nothing');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
