@@ -531,6 +531,10 @@
   function onPageKeyDown(event) {
     if (event.target === input || event.defaultPrevented || event.key === 'Tab') return;
     if (MODIFIERS.has(event.key) || event.target.closest?.('dialog')) return;
+    // The browser's own combinations (copying the reading panel's text
+    // above all) and a selection being extended there stay where they are.
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.shiftKey && event.target.closest?.('#reading')) return;
     const control = event.target.closest?.('button, a, input, select, textarea');
     if (control && (event.key === 'Enter' || event.key === ' ')) return;
     input.focus();

@@ -6,7 +6,7 @@ import test from 'node:test';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import {startSuite, openPage, press, typeText} from './support.mjs';
+import {startSuite, openPage, press, typeText, snapshot} from './support.mjs';
 
 const suite = await startSuite(test);
 
@@ -151,4 +151,24 @@ test('on a phone the text can take the screen\'s place, and still follows the ke
   assert.equal(await page.$eval('#screen', (screen) => getComputedStyle(screen).visibility), 'visible');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+test('the reading panel\'s text can be selected and copied with the browser\'s keys', async () => {
+  const context = await suite.browser.createBrowserContext();
+  const page = await openPage(suite.browser, suite.site, {context});
+  await context.overridePermissions(suite.site.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await press(page, 'Enter');
+  await typeText(page, 'Иван');
+  await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+  const first = await page.$eval('#reading-text p', (p) => p.textContent);
+  // A triple click selects the first paragraph; Ctrl+C copies it.
+  const box = await (await page.$('#reading-text p')).boundingBox();
+  await page.mouse.click(box.x + 20, box.y + 5, {clickCount: 3});
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied.trim(), first);
+  assert.equal((await snapshot(page)).running, true);
+  await context.close();
 });
