@@ -185,7 +185,8 @@
     if (element.kind === 'planet') {
       const planet = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
       if (!planet) return '';
-      return `${readable(planet)}. ${readable(rowText(cells, 13, 4, 75).trim())}`;
+      const firstLine = rowText(cells, TEXT_FIRST_ROW, TEXT_COLUMN - 1, TEXT_COLUMN + TEXT_WIDTH - 1).trim();
+      return `${readable(planet)}. ${readable(firstLine)}`;
     }
     const value = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
     return element.kind === 'text' ? readableName(value) : value;
