@@ -43,6 +43,9 @@ const COMPOSITIONS = [
   // Autocorrect replaces a committed word: the program gets the correction.
   {name: 'a committed word corrected by the input method', field: 'Петя',
    steps: [['compose', 'Птея'], ['commit', 'Птея'], ['replace', 0, 4, 'Петя']]},
+  // The input method's own delete after a committed word: one Backspace.
+  {name: 'a committed word, then the input method\'s delete', field: 'Ива',
+   steps: [['compose', 'Иван'], ['commit', 'Иван'], ['delete']]},
   // A word chosen from the keyboard's strip or its clipboard, no composition.
   {name: 'a whole word inserted at once', field: 'Иван', steps: [['commit', 'Иван']]},
   // Keys of a hardware keyboard between input-method text.
@@ -59,6 +62,7 @@ for (const {name, field, steps} of COMPOSITIONS) {
       else if (verb === 'commit') await commit(page, rest[0]);
       else if (verb === 'replace') await replace(page, ...rest);
       else if (verb === 'keys') await typeText(page, rest[0]);
+      else if (verb === 'delete') await page.evaluate(() => document.execCommand('delete'));
       await settle(page);
     }
     assert.equal(await firstName(page), field, steps.map((step) => step.join(' ')).join(', '));
