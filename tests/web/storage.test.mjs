@@ -4,8 +4,12 @@
 // copy downloadable; forgotten only after a question.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import {startSuite, openPage, press, typeText, settle, snapshot, waitForScreen, downloadFile,
-        cp866Table} from './support.mjs';
+import {createHash} from 'node:crypto';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {startSuite, openPage, press, typeText, snapshot, waitForScreen, downloadFile, cp866Table,
+        serve} from './support.mjs';
 
 const suite = await startSuite(test);
 const CP866 = cp866Table(suite.folder);
@@ -156,4 +160,36 @@ test('the first visit asks the server for each file once, and the page then star
   await page.reload({waitUntil: 'load'});
   await waitForScreen(page, 'Нажмите любую клавишу');
   await context.close();
+});
+
+// A new build: the service worker of the new version keeps the new files,
+// not the copies the browser's cache still holds of the old ones.
+test('after a new build the page\'s new files are the ones kept', async () => {
+  const folder = mkdtempSync(path.join(tmpdir(), 'gor-site-'));
+  cpSync(suite.folder, folder, {recursive: true});
+  const site = await serve(folder);
+  const context = await freshContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(site.url, {waitUntil: 'load'});
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    // The new build: page.js changed, and the worker's list and version with it.
+    const oldPage = readFileSync(path.join(folder, 'page.js'));
+    const newPage = Buffer.concat([oldPage, Buffer.from('\n// a new build\n')]);
+    writeFileSync(path.join(folder, 'page.js'), newPage);
+    const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
+    const worker = readFileSync(path.join(folder, 'sw.js'), 'utf-8');
+    assert.ok(worker.includes(digest(oldPage)));
+    writeFileSync(path.join(folder, 'sw.js'), worker.replace(digest(oldPage), digest(newPage))
+      .replace(/const VERSION = '[^']*'/, 'const VERSION = \'gor-new-build\''));
+    await page.reload({waitUntil: 'load'});
+    await page.waitForFunction(async () => (await caches.keys()).includes('gor-new-build') &&
+                               (await caches.keys()).length === 1, {timeout: 10000, polling: 50});
+    const kept = await page.evaluate(async () => (await (await caches.open('gor-new-build')).match('page.js')).text());
+    assert.ok(kept.endsWith('// a new build\n'), 'the new page.js is kept');
+  } finally {
+    await context.close();
+    await site.close();
+    rmSync(folder, {recursive: true, force: true});
+  }
 });
