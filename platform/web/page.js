@@ -306,8 +306,8 @@
       if (shown && !firstShown) firstShown = paragraph.element;
     }
     const panel = $('reading-text');
-    if (firstShown) panel.scrollTop = firstShown.offsetTop;  // the panel is its offset parent
-    else panel.scrollTop = 0;
+    // At the text's top the heading shows too; the panel is its paragraphs' offset parent.
+    panel.scrollTop = firstShown && viewed.top > 0 ? firstShown.offsetTop : 0;
   }
 
   function announce(id, text) {
