@@ -4,7 +4,7 @@
 // number scales wherever they are at least 0.8 of the fit.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import {startSuite, openPage} from './support.mjs';
+import {startSuite, openPage, press, typeText} from './support.mjs';
 
 const suite = await startSuite(test);
 
@@ -23,6 +23,11 @@ const DEVICES = [
 for (const {name, viewport, keys, screenWidth} of DEVICES) {
   test(`the layout on ${name}`, async () => {
     const page = await openPage(suite.browser, suite.site, {viewport});
+    // The viewer open, so that the reading panel has its place too.
+    await press(page, 'Enter');
+    await typeText(page, 'Иван');
+    await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+    assert.equal(await page.$eval('#reading', (panel) => panel.hidden), false);
     const layout = await page.evaluate(() => {
       const box = (element) => element.getBoundingClientRect().toJSON();
       const shown = (element) => element.getClientRects().length > 0;
@@ -37,6 +42,7 @@ for (const {name, viewport, keys, screenWidth} of DEVICES) {
     const where = JSON.stringify(layout.screen);
     assert.ok(layout.scrollWidth <= viewport.width, `nothing wider than the window (${layout.scrollWidth})`);
     assert.ok(layout.screen.left >= 0 && layout.screen.right <= viewport.width, `the screen fits: ${where}`);
+    assert.ok(layout.screen.top >= 0 && layout.screen.bottom <= viewport.height, `the screen is in view: ${where}`);
     for (const button of [...layout.keys, ...layout.buttons])
       assert.ok(button.width >= 44 && button.height >= 44, `a button of ${button.width}x${button.height}`);
     if (keys === 'none') {
