@@ -6,8 +6,10 @@
 #               UndefinedBehaviorSanitizer, and last the fuzzers (make fuzz)
 #   make fuzz   builds the fuzz targets of tools/fuzz with clang and runs each
 #               for FUZZ_SECONDS (60 by default)
-#   make bench  builds a Release gor and runs the benchmarks of bench/, the
-#               page's in headless Chromium too
+#   make bench  builds a Release gor and runs the benchmarks of bench/: the
+#               build's gor and the installed one (cmake --install into
+#               build-bench/root, stripped as the package has it) side by
+#               side, and the page's in headless Chromium
 #               (not part of make test)
 #   make dos      builds GOR.EXE, the same program for MS-DOS: build/dos/GOR.EXE
 #   make dos-run  builds GOR.EXE and starts it in DOSBox with code page 866
@@ -22,11 +24,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_ROUNDS ?= 7
 WEB_PORT ?= 8080
 # Every build folder made here: the normal build (with build/dos and
-# build/web), the sanitizer build, the benchmarks' and the fuzzers'
-# (tools/fuzz/run).
-BUILD_DIRS = build build-sanitize build-bench build-fuzz
+# build/web), the sanitizer build, the benchmarks', the fuzzers'
+# (tools/fuzz/run) and the text setter's of tools/text-lines.
+BUILD_DIRS = build build-sanitize build-bench build-fuzz build-numerology
 
-.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web format format-check
+.PHONY: run test fuzz bench build deps deps-test clean dos dos-run deps-dos web web-run deps-web format format-check \
+	deps-format
 
 run: deps build
 	./build/gor
@@ -53,7 +56,10 @@ bench: deps-test
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGOR_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_all
 	./build-bench/bench/inprocess_bench
-	./build-bench/bench/pty_bench ./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
+	rm -rf build-bench/root
+	DESTDIR=$(CURDIR)/build-bench/root cmake --install build-bench --prefix /usr --strip >/dev/null
+	./build-bench/bench/pty_bench --installed ./build-bench/root/usr/bin/gor \
+		./build-bench/gor ./build-bench/bench/reference $(BENCH_ROUNDS)
 	$(MAKE) --no-print-directory web
 	node bench/web_bench.mjs build/web $(BENCH_ROUNDS)
 
@@ -79,10 +85,11 @@ web-run: web
 	@echo "gor in a web browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
 	python3 -m http.server --bind 127.0.0.1 --directory build/web $(WEB_PORT)
 
-format: deps-test
+# The layout needs clang-format alone.
+format: deps-format
 	./tools/check-format --fix
 
-format-check: deps-test
+format-check: deps-format
 	./tools/check-format
 
 deps:
@@ -96,6 +103,9 @@ deps-dos:
 
 deps-web:
 	./tools/install-deps web
+
+deps-format:
+	./tools/install-deps format
 
 clean:
 	rm -rf $(BUILD_DIRS)

@@ -7,17 +7,21 @@
 // byte of the answer and to the answer's end, and the answer's bytes; for the
 // run, the time and bytes from the start to the complete title screen, the
 // CPU time and wake-ups during a 2-second pause in a name field and in the
-// viewer, and the peak resident memory. The figures are medians over the
-// rounds; each of gor's figures is also given as the median of its per-round
-// ratio to the reference's, since on a shared machine only ratios taken in
-// the same stretch of time hold.
+// viewer, the peak resident memory and the proportional memory (PSS). The
+// figures are medians over the rounds; each of gor's figures is also given
+// as the median of its per-round ratio to the reference's, since on a shared
+// machine only ratios taken in the same stretch of time hold.
+//
+// With --installed, the installed gor (linked to the shared C library and
+// tinfo) runs in the same rounds as the build's static one, and its start and
+// memory are also given over the build's gor's, round by round.
 //
 // The end of an answer: after the first byte, reading goes on until nothing
 // has come for the quiet period (15 ms); the answer ends at its last byte,
 // so the quiet period itself is not counted. A key that gets no answer within
 // 300 ms (gor) counts as answered with 0 bytes and has no latency.
 //
-// Usage: pty_bench GOR REFERENCE [ROUNDS]
+// Usage: pty_bench [--installed INSTALLED_GOR] GOR REFERENCE [ROUNDS]
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -148,6 +152,7 @@ struct Run {
     Idle idle_name;
     Idle idle_viewer;
     long peak_rss_kb = 0;
+    long pss_kb = 0;            // proportional set size before the Esc
     double cpu_total_ms = NAN;  // user + system for the whole run, from wait4
     int exit_status = -1;
 };
@@ -173,8 +178,11 @@ std::string take_output(PtyProcess& child) {
 
 // ---- /proc -----------------------------------------------------------------
 
-long status_field(pid_t pid, const char* name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// A "Name: value" field of /proc/<pid>/status or smaps_rollup, in its unit
+// (kB for sizes); -1 when there is none. smaps_rollup's Pss counts each page
+// of a shared library once among all the processes that map it.
+long proc_field(pid_t pid, const char* file, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
     std::string line;
     const std::size_t length = std::strlen(name);
     while (std::getline(in, line))
@@ -205,8 +213,8 @@ long cpu_ticks(pid_t pid) {
 Idle idle_pause(PtyProcess& child) {
     Idle idle;
     const long ticks = cpu_ticks(child.pid());
-    const long wakeups = status_field(child.pid(), "voluntary_ctxt_switches");
-    const long involuntary = status_field(child.pid(), "nonvoluntary_ctxt_switches");
+    const long wakeups = proc_field(child.pid(), "status", "voluntary_ctxt_switches");
+    const long involuntary = proc_field(child.pid(), "status", "nonvoluntary_ctxt_switches");
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(idle_pause_ms);
     take_output(child);
     for (;;) {
@@ -216,8 +224,8 @@ Idle idle_pause(PtyProcess& child) {
     }
     const std::string output = take_output(child);
     idle.cpu_ticks = cpu_ticks(child.pid()) - ticks;
-    idle.wakeups = status_field(child.pid(), "voluntary_ctxt_switches") - wakeups;
-    idle.involuntary = status_field(child.pid(), "nonvoluntary_ctxt_switches") - involuntary;
+    idle.wakeups = proc_field(child.pid(), "status", "voluntary_ctxt_switches") - wakeups;
+    idle.involuntary = proc_field(child.pid(), "status", "nonvoluntary_ctxt_switches") - involuntary;
     idle.bytes = output.size();
     return idle;
 }
@@ -253,7 +261,10 @@ Run run_program(const std::string& program, bool is_reference, const std::vector
             run.title_bytes = take_output(child).size();
 
             for (const Step& step : steps) {
-                if (step.key.label == "Esc") run.peak_rss_kb = status_field(child.pid(), "VmHWM");
+                if (step.key.label == "Esc") {
+                    run.peak_rss_kb = proc_field(child.pid(), "status", "VmHWM");
+                    run.pss_kb = proc_field(child.pid(), "smaps_rollup", "Pss");
+                }
                 Answer answer;
                 const bool expect = !is_reference || reference_answers(step.key);
                 const Clock::time_point written = Clock::now();
@@ -314,42 +325,84 @@ std::string format(double value, int decimals) {
     return text;
 }
 
+// One program of the run: a gor or the reference, and its rounds.
+struct Program {
+    std::string heading;
+    std::string path;
+    bool is_reference = false;
+    std::vector<Run> runs;
+};
+
+using Target = std::function<bool(double value, double reference, double ratio)>;
+
 struct Figure {
     std::string name;
     std::string unit;
     int decimals;
-    std::vector<double> gor;        // one value per round
-    std::vector<double> reference;  // one value per round (may be NaN)
+    std::function<double(const Run&)> value;
     std::string target;
-    std::function<bool(double gor, double reference, double ratio)> met;  // on the medians
+    Target met;  // on the medians; none for a figure without a target
 };
+
+std::vector<double> per_round(const Figure& figure, const Program& program) {
+    std::vector<double> values;
+    for (const Run& run : program.runs) values.push_back(figure.value(run));
+    return values;
+}
+
+// The median of the per-round ratios of a figure, program over base.
+double ratio_median(const Figure& figure, const Program& program, const Program& base) {
+    const std::vector<double> over = per_round(figure, program);
+    const std::vector<double> under = per_round(figure, base);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < over.size() && i < under.size(); ++i)
+        if (!std::isnan(under[i]) && under[i] != 0) ratios.push_back(over[i] / under[i]);
+    return median(ratios);
+}
+
+std::string with_unit(double value, const Figure& figure) {
+    if (std::isnan(value) || figure.unit.empty()) return format(value, figure.decimals);
+    return format(value, figure.decimals) + " " + figure.unit;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string installed;
+    if (argc >= 3 && std::strcmp(argv[1], "--installed") == 0) {
+        installed = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pty_bench GOR REFERENCE [ROUNDS]\n");
+        std::fprintf(stderr, "usage: pty_bench [--installed INSTALLED_GOR] GOR REFERENCE [ROUNDS]\n");
         return 2;
     }
-    // Both run in a scratch directory of their own: absolute paths.
-    const std::string gor = std::filesystem::absolute(argv[1]).string();
-    const std::string reference = std::filesystem::absolute(argv[2]).string();
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
     const std::vector<Step> steps = session();
 
-    std::vector<Run> gor_runs;
-    std::vector<Run> reference_runs;
+    // Each runs in a scratch directory of its own: absolute paths. The
+    // reference comes last in the list and in the tables.
+    std::vector<Program> programs;
+    auto make_program = [](std::string heading, const char* path, bool is_reference) {
+        return Program{std::move(heading), std::filesystem::absolute(path).string(), is_reference, {}};
+    };
+    programs.push_back(make_program(installed.empty() ? "gor" : "build's gor", argv[1], false));
+    if (!installed.empty()) programs.push_back(make_program("installed gor", installed.c_str(), false));
+    programs.push_back(make_program("reference", argv[2], true));
+    const Program& reference = programs.back();
+    const std::size_t gors = programs.size() - 1;
+
     for (int round = 0; round < rounds; ++round) {
-        // Interleaved, and each program first in every other round.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool is_reference = (turn == 1) == (round % 2 == 0);
-            Run run = run_program(is_reference ? reference : gor, is_reference, steps);
+        // Interleaved, and each program first in its turn of the rounds.
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            Program& program = programs[(round + turn) % programs.size()];
+            Run run = run_program(program.path, program.is_reference, steps);
             if (!run.ok) {
-                std::fprintf(stderr, "round %d, %s: %s\n", round + 1, is_reference ? "reference" : "gor",
-                             run.failure.c_str());
+                std::fprintf(stderr, "round %d, %s: %s\n", round + 1, program.heading.c_str(), run.failure.c_str());
                 return 1;
             }
-            (is_reference ? reference_runs : gor_runs).push_back(run);
+            program.runs.push_back(run);
         }
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
@@ -363,106 +416,145 @@ int main(int argc, char** argv) {
     auto bytes_of = [](const Answer& a) { return static_cast<double>(a.bytes); };
     auto first_of = [](const Answer& a) { return a.first_ms; };
     auto end_of = [](const Answer& a) { return a.end_ms; };
+    const Target none;
 
-    std::vector<Figure> figures;
-    auto per_round = [&](auto value) {
-        std::pair<std::vector<double>, std::vector<double>> both;
-        for (const Run& run : gor_runs) both.first.push_back(value(run));
-        for (const Run& run : reference_runs) both.second.push_back(value(run));
-        return both;
-    };
-    auto add = [&](std::string name, std::string unit, int decimals, auto value, std::string target,
-                   std::function<bool(double, double, double)> met) {
-        auto [g, r] = per_round(value);
-        figures.push_back({std::move(name), std::move(unit), decimals, g, r, std::move(target), std::move(met)});
-    };
-    auto none = std::function<bool(double, double, double)>();
+    const Figure start = {"Start to the complete title",
+                          "ms",
+                          2,
+                          [](const Run& run) { return run.title_ms; },
+                          "≤ 2x reference",
+                          [](double, double, double ratio) { return ratio <= 2.0; }};
+    const Figure peak = {"Peak resident memory (VmHWM)",
+                         "kB",
+                         0,
+                         [](const Run& run) { return double(run.peak_rss_kb); },
+                         "≤ 3072 kB",
+                         [](double g, double, double) { return g <= 3072; }};
+    const Figure proportional = {"Proportional memory (PSS) before the Esc",        "kB", 0,
+                                 [](const Run& run) { return double(run.pss_kb); }, "",   none};
 
     // clang-format off
-    // One figure a call: name, unit, decimals, the value of a run, the target and its test.
-    add("Start to the complete title", "ms", 2, [](const Run& run) { return run.title_ms; }, "≤ 2x reference",
-        [](double, double, double ratio) { return ratio <= 2.0; });
-    add("Bytes to the complete title", "B", 0, [](const Run& run) { return double(run.title_bytes); },
-        "≤ 1.25x minimal (" + std::to_string(TITLE_MINIMAL_BYTES) + " B)",
-        [](double g, double, double) { return g <= 1.25 * TITLE_MINIMAL_BYTES; });
-    add("Bytes per Cyrillic letter typed (most in the round)", "B", 0,
-        [&](const Run& run) { return maximum(over_keys(steps, run, is_cyrillic, bytes_of)); }, "= 2 (ratio 1.0)",
-        [](double g, double, double) { return g == 2; });
-    add("Bytes per Latin letter typed (most in the round)", "B", 0,
-        [&](const Run& run) { return maximum(over_keys(steps, run, is_latin, bytes_of)); }, "= 1 (ratio 1.0)",
-        [](double g, double, double) { return g == 1; });
-    add("Key to first byte, letters and digits (median)", "ms", 3,
-        [&](const Run& run) { return median(over_keys(steps, run, both_answer, first_of)); }, "", none);
-    add("Key to end of answer, letters and digits (median)", "ms", 3,
-        [&](const Run& run) { return median(over_keys(steps, run, both_answer, end_of)); }, "≤ reference + 0.2 ms",
-        [](double g, double r, double) { return g <= r + 0.2; });
-    add("Key to end of answer, letters only (median)", "ms", 3,
-        [&](const Run& run) { return median(over_keys(steps, run, is_letter, end_of)); }, "≤ reference + 0.2 ms",
-        [](double g, double r, double) { return g <= r + 0.2; });
-    add("Key to end of answer, every answered key (median)", "ms", 3,
-        [&](const Run& run) { return median(over_keys(steps, run, any_key, end_of)); }, "", none);
-    add("Key to end of answer, every answered key (slowest)", "ms", 3,
-        [&](const Run& run) { return maximum(over_keys(steps, run, any_key, end_of)); }, "", none);
-    add("Bytes per one-line viewer scroll (most in the round)", "B", 0,
-        [&](const Run& run) { return maximum(over_keys(steps, run, is_scroll, bytes_of)); }, "≤ 250",
-        [](double g, double, double) { return g <= 250; });
-    add("Bytes per one-line viewer scroll (median)", "B", 0,
-        [&](const Run& run) { return median(over_keys(steps, run, is_scroll, bytes_of)); }, "", none);
-    add("Bytes for the whole session after the title", "B", 0,
-        [&](const Run& run) {
-            double sum = 0;
-            for (const Answer& a : run.answers) sum += a.bytes;
-            return sum;
-        },
-        "", none);
-    add("Idle 2 s in a name field: CPU", "ticks", 0, [](const Run& run) { return double(run.idle_name.cpu_ticks); },
-        "0", [](double g, double, double) { return g == 0; });
-    add("Idle 2 s in a name field: wake-ups", "", 0, [](const Run& run) { return double(run.idle_name.wakeups); },
-        "0", [](double g, double, double) { return g == 0; });
-    add("Idle 2 s in the viewer: CPU", "ticks", 0, [](const Run& run) { return double(run.idle_viewer.cpu_ticks); },
-        "0", [](double g, double, double) { return g == 0; });
-    add("Idle 2 s in the viewer: wake-ups", "", 0, [](const Run& run) { return double(run.idle_viewer.wakeups); },
-        "0", [](double g, double, double) { return g == 0; });
-    add("Peak resident memory (VmHWM)", "kB", 0, [](const Run& run) { return double(run.peak_rss_kb); }, "≤ 3072 kB",
-        [](double g, double, double) { return g <= 3072; });
-    add("CPU for the whole run (user + system)", "ms", 2, [](const Run& run) { return run.cpu_total_ms; }, "", none);
+    // One figure a line: name, unit, decimals, the value of a run, the target and its test.
+    const std::vector<Figure> figures = {
+        start,
+        {"Bytes to the complete title", "B", 0, [](const Run& run) { return double(run.title_bytes); },
+         "≤ 1.25x minimal (" + std::to_string(TITLE_MINIMAL_BYTES) + " B)",
+         [](double g, double, double) { return g <= 1.25 * TITLE_MINIMAL_BYTES; }},
+        {"Bytes per Cyrillic letter typed (most in the round)", "B", 0,
+         [&](const Run& run) { return maximum(over_keys(steps, run, is_cyrillic, bytes_of)); }, "= 2 (ratio 1.0)",
+         [](double g, double, double) { return g == 2; }},
+        {"Bytes per Latin letter typed (most in the round)", "B", 0,
+         [&](const Run& run) { return maximum(over_keys(steps, run, is_latin, bytes_of)); }, "= 1 (ratio 1.0)",
+         [](double g, double, double) { return g == 1; }},
+        {"Key to first byte, letters and digits (median)", "ms", 3,
+         [&](const Run& run) { return median(over_keys(steps, run, both_answer, first_of)); }, "", none},
+        {"Key to end of answer, letters and digits (median)", "ms", 3,
+         [&](const Run& run) { return median(over_keys(steps, run, both_answer, end_of)); }, "≤ reference + 0.2 ms",
+         [](double g, double r, double) { return g <= r + 0.2; }},
+        {"Key to end of answer, letters only (median)", "ms", 3,
+         [&](const Run& run) { return median(over_keys(steps, run, is_letter, end_of)); }, "≤ reference + 0.2 ms",
+         [](double g, double r, double) { return g <= r + 0.2; }},
+        {"Key to end of answer, every answered key (median)", "ms", 3,
+         [&](const Run& run) { return median(over_keys(steps, run, any_key, end_of)); }, "", none},
+        {"Key to end of answer, every answered key (slowest)", "ms", 3,
+         [&](const Run& run) { return maximum(over_keys(steps, run, any_key, end_of)); }, "", none},
+        {"Bytes per one-line viewer scroll (most in the round)", "B", 0,
+         [&](const Run& run) { return maximum(over_keys(steps, run, is_scroll, bytes_of)); }, "≤ 250",
+         [](double g, double, double) { return g <= 250; }},
+        {"Bytes per one-line viewer scroll (median)", "B", 0,
+         [&](const Run& run) { return median(over_keys(steps, run, is_scroll, bytes_of)); }, "", none},
+        {"Bytes for the whole session after the title", "B", 0,
+         [&](const Run& run) {
+             double sum = 0;
+             for (const Answer& a : run.answers) sum += a.bytes;
+             return sum;
+         },
+         "", none},
+        {"Idle 2 s in a name field: CPU", "ticks", 0, [](const Run& run) { return double(run.idle_name.cpu_ticks); },
+         "0", [](double g, double, double) { return g == 0; }},
+        {"Idle 2 s in a name field: wake-ups", "", 0, [](const Run& run) { return double(run.idle_name.wakeups); },
+         "0", [](double g, double, double) { return g == 0; }},
+        {"Idle 2 s in the viewer: CPU", "ticks", 0, [](const Run& run) { return double(run.idle_viewer.cpu_ticks); },
+         "0", [](double g, double, double) { return g == 0; }},
+        {"Idle 2 s in the viewer: wake-ups", "", 0, [](const Run& run) { return double(run.idle_viewer.wakeups); },
+         "0", [](double g, double, double) { return g == 0; }},
+        peak,
+        proportional,
+        {"CPU for the whole run (user + system)", "ms", 2, [](const Run& run) { return run.cpu_total_ms; }, "", none},
+    };
     // clang-format on
 
     std::printf("## Terminal benchmark: gor and the reference on an 80x25 pseudo-terminal\n\n");
     std::printf(
-        "Medians over %d interleaved rounds; the ratio is the median of the per-round ratios gor/reference.\n\n",
+        "Medians over %d interleaved rounds; a ratio is the median of the per-round ratios gor/reference; "
+        "\"met\" is each gor's, in the order of the columns.\n\n",
         rounds);
-    std::printf("| Figure | gor | reference | ratio | target | met |\n|---|---:|---:|---:|---|:---:|\n");
+    std::printf("| Figure |");
+    for (std::size_t g = 0; g < gors; ++g) std::printf(" %s | ratio |", programs[g].heading.c_str());
+    std::printf(" reference | target | met |\n|---|");
+    for (std::size_t g = 0; g < gors; ++g) std::printf("---:|---:|");
+    std::printf("---:|---|:---:|\n");
     for (const Figure& figure : figures) {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < figure.gor.size(); ++i)
-            if (!std::isnan(figure.reference[i]) && figure.reference[i] != 0)
-                ratios.push_back(figure.gor[i] / figure.reference[i]);
-        const double g = median(figure.gor);
-        const double r = median(figure.reference);
-        const double ratio = median(ratios);
-        std::string unit = figure.unit.empty() ? "" : " " + figure.unit;
-        std::string met = figure.met ? (figure.met(g, r, ratio) ? "yes" : "**no**") : "";
-        std::printf("| %s | %s%s | %s%s | %s | %s | %s |\n", figure.name.c_str(), format(g, figure.decimals).c_str(),
-                    unit.c_str(), format(r, figure.decimals).c_str(), std::isnan(r) ? "" : unit.c_str(),
-                    format(ratio, 2).c_str(), figure.target.c_str(), met.c_str());
+        const double r = median(per_round(figure, reference));
+        std::string met;
+        std::printf("| %s |", figure.name.c_str());
+        for (std::size_t g = 0; g < gors; ++g) {
+            const double value = median(per_round(figure, programs[g]));
+            const double ratio = ratio_median(figure, programs[g], reference);
+            std::printf(" %s | %s |", with_unit(value, figure).c_str(), format(ratio, 2).c_str());
+            if (figure.met) met += std::string(g > 0 ? " / " : "") + (figure.met(value, r, ratio) ? "yes" : "**no**");
+        }
+        std::printf(" %s | %s | %s |\n", with_unit(r, figure).c_str(), figure.target.c_str(), met.c_str());
     }
 
-    std::printf("\n### Per key (medians over the rounds)\n\n");
-    std::printf(
-        "| # | key | gor first (ms) | gor end (ms) | gor bytes | ref first (ms) | ref end (ms) | ref bytes |\n");
-    std::printf("|---:|---|---:|---:|---:|---:|---:|---:|\n");
-    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-        auto column = [&](const std::vector<Run>& runs, auto value) {
-            std::vector<double> values;
-            for (const Run& run : runs) values.push_back(value(run.answers[i]));
-            return median(values);
+    if (!installed.empty()) {
+        // What linking the shared libraries costs: the installed gor's start
+        // and memory over the build's static one's, round by round.
+        const Program& built = programs[0];
+        const Program& shared = programs[1];
+        struct Comparison {
+            const Figure& figure;
+            const char* target;
+            double most;  // of the ratio installed/build's; NaN: no target
         };
-        std::printf("| %zu | %s | %s | %s | %s | %s | %s | %s |\n", i + 1, steps[i].key.label.c_str(),
-                    format(column(gor_runs, first_of), 3).c_str(), format(column(gor_runs, end_of), 3).c_str(),
-                    format(column(gor_runs, bytes_of), 0).c_str(), format(column(reference_runs, first_of), 3).c_str(),
-                    format(column(reference_runs, end_of), 3).c_str(),
-                    format(column(reference_runs, bytes_of), 0).c_str());
+        const Comparison comparisons[] = {
+            {start, "≤ 1.35x the build's", 1.35}, {peak, "", NAN}, {proportional, "≤ 1.2x the build's", 1.2}};
+        std::printf("\n## The installed gor beside the build's\n\n");
+        std::printf(
+            "The build's gor is linked statically; the installed one (cmake --install, the Debian package) links "
+            "the C library and tinfo. PSS counts a shared library's pages once among all that map it. The ratio is "
+            "the median of the per-round ratios installed/build's.\n\n");
+        std::printf("| Figure | build's gor | installed gor | reference | installed / build's | target | met |\n");
+        std::printf("|---|---:|---:|---:|---:|---|:---:|\n");
+        for (const Comparison& comparison : comparisons) {
+            const Figure& figure = comparison.figure;
+            const double ratio = ratio_median(figure, shared, built);
+            const char* met = std::isnan(comparison.most) ? "" : ratio <= comparison.most ? "yes" : "**no**";
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", figure.name.c_str(),
+                        with_unit(median(per_round(figure, built)), figure).c_str(),
+                        with_unit(median(per_round(figure, shared)), figure).c_str(),
+                        with_unit(median(per_round(figure, reference)), figure).c_str(), format(ratio, 2).c_str(),
+                        comparison.target, met);
+        }
+    }
+
+    std::printf("\n### Per key (medians over the rounds: first byte and end in ms, bytes)\n\n| # | key |");
+    for (const Program& program : programs) std::printf(" %s first | end | bytes |", program.heading.c_str());
+    std::printf("\n|---:|---|");
+    for (std::size_t p = 0; p < programs.size(); ++p) std::printf("---:|---:|---:|");
+    std::printf("\n");
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        std::printf("| %zu | %s |", i + 1, steps[i].key.label.c_str());
+        for (const Program& program : programs) {
+            auto column = [&](auto value) {
+                std::vector<double> values;
+                for (const Run& run : program.runs) values.push_back(value(run.answers[i]));
+                return median(values);
+            };
+            std::printf(" %s | %s | %s |", format(column(first_of), 3).c_str(), format(column(end_of), 3).c_str(),
+                        format(column(bytes_of), 0).c_str());
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -1,9 +1,13 @@
 // The page's figures, in headless Chromium on this machine (make bench):
-//   - everything the page loads, gzip-compressed as a server would send it;
+//   - everything the first visit asks the server for (the service worker's
+//     own requests included, a file asked for twice counted twice),
+//     gzip-compressed as a server would send it;
 //   - the title screen painted, from the start of the navigation;
 //   - a key to the frame that paints its answer, over a few hundred keys;
-//   - while the program waits: timers, animation frames and script time run,
-//     and the size of the WebAssembly memory.
+//   - 10 s of waiting in each state (the title, a name field with its
+//     cursor blinking, a date field, the viewer, the end): main-thread time,
+//     style recalculations, timers and animation frames started; and the
+//     size of the WebAssembly memory.
 //
 //     node bench/web_bench.mjs build/web [rounds]
 import {gzipSync} from 'node:zlib';
@@ -69,7 +73,10 @@ try {
   await page.goto(site.url, {waitUntil: 'load'});
   await page.waitForFunction(() => window.gorPage?.snapshot().waiting, {polling: 10});
   await page.evaluate(() => navigator.serviceWorker.ready);
-  const loaded = [...new Set(site.requests.map((url) => (url === '/' ? 'index.html' : url.slice(1))))];
+  // Every request of the first visit, the service worker's included.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const loaded = site.requests.map((url) => (url === '/' ? 'index.html' : url.slice(1)));
+  const twice = loaded.filter((name, index) => loaded.indexOf(name) !== index);
   let plain = 0;
   let compressed = 0;
   const rows = [];
@@ -83,7 +90,8 @@ try {
   console.log('What the page loads:');
   console.log(rows.join('\n'));
   console.log(`  ${'total'.padEnd(22)} ${String(plain).padStart(7)} B  ${String(compressed).padStart(7)} B gzip` +
-              `  (${(compressed / 1024).toFixed(1)} KiB; the figure: at most 120 KB)`);
+              `  (${(compressed / 1024).toFixed(1)} KiB, ${loaded.length} requests, asked for twice: ` +
+              `${twice.length ? twice.join(', ') : 'none'}; the figure: at most 120 KB)`);
   await page.close();
 
   // The title screen, fresh pages with nothing cached.
@@ -132,23 +140,49 @@ try {
               `percentile ${percentile(painted, 0.99).toFixed(2)} ms, ${late} keys later than one frame ` +
               `(the figure: within 16.7 ms at the 99th percentile)`);
 
-  // Idle: what runs in 3 s of waiting for a key.
-  await settle(keyed);
-  const cdp = keyed.cdp;
-  await cdp.send('Performance.enable');
-  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  const before = await keyed.evaluate(() => ({...window.benchCounts}));
-  const m0 = await metric();
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  const m1 = await metric();
-  const afterCounts = await keyed.evaluate(() => ({...window.benchCounts}));
   const memory = await keyed.evaluate(() => window.gorPage.memoryBytes());
-  console.log(`Idle for 3 s: ${afterCounts.timeout - before.timeout} timeouts, ${afterCounts.interval - before.interval} ` +
-              `intervals, ${afterCounts.frame - before.frame} animation frames started; script ` +
-              `${((m1.ScriptDuration - m0.ScriptDuration) * 1000).toFixed(2)} ms, tasks ` +
-              `${((m1.TaskDuration - m0.TaskDuration) * 1000).toFixed(2)} ms`);
   console.log(`WebAssembly memory: ${memory} B (${(memory / 1048576).toFixed(2)} MiB; the figure: at most 2 MB)`);
   await keyed.close();
+
+  // Idle: what runs in 10 s of waiting, in each state of the program.
+  const states = [
+    ['the title screen', async () => {}],
+    ['a name field, its cursor blinking', async (page) => {
+      await press(page, 'Enter');
+      await typeText(page, 'Иван');
+    }],
+    ['a date field', (page) => press(page, 'Enter', 'Enter', 'Enter', 'Enter')],
+    ['the viewer', async (page) => {
+      await press(page, 'Enter');
+      await typeText(page, 'Иван');
+      await press(page, 'Enter', 'ArrowUp', 'ArrowRight');
+    }],
+    ['the end', (page) => press(page, 'Enter', 'Escape')],
+  ];
+  for (const [name, reach] of states) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(instrument);
+    await page.goto(site.url, {waitUntil: 'load'});
+    await page.waitForFunction(() => window.gorPage?.snapshot().waiting, {polling: 10});
+    page.cdp = await page.createCDPSession();
+    await reach(page);
+    await settle(page);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await page.cdp.send('Performance.enable');
+    const metric = async () => Object.fromEntries((await page.cdp.send('Performance.getMetrics')).metrics
+      .map((m) => [m.name, m.value]));
+    const before = await page.evaluate(() => ({...window.benchCounts}));
+    const m0 = await metric();
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const m1 = await metric();
+    const after = await page.evaluate(() => ({...window.benchCounts}));
+    console.log(`Idle for 10 s at ${name}: main-thread tasks ${((m1.TaskDuration - m0.TaskDuration) * 1000).toFixed(2)} ms, ` +
+                `script ${((m1.ScriptDuration - m0.ScriptDuration) * 1000).toFixed(2)} ms, ` +
+                `${m1.RecalcStyleCount - m0.RecalcStyleCount} style recalculations; ` +
+                `${after.timeout - before.timeout} timeouts, ${after.interval - before.interval} intervals, ` +
+                `${after.frame - before.frame} animation frames started (the figure: at most 20 ms; none)`);
+    await page.close();
+  }
 } finally {
   await browser.close();
   await site.close();

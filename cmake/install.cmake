@@ -12,12 +12,28 @@
 include(GNUInstallDirs)
 
 # The build's own gor is linked statically (it starts faster, GOR_STATIC).
-# The installed one links the shared libraries, as a Debian package must:
-# a static copy of ncurses and of the C library would miss their security
-# updates (lintian: statically-linked-binary, embedded-library). It is the
-# same program, built from gor's sources with gor's libraries.
-get_target_property(gor_link_options gor LINK_OPTIONS)
-if(gor_link_options MATCHES "-static")
+# The installed one is the same program, built from gor's sources with gor's
+# libraries, linked library by library as follows:
+#   libc (the C library) and libtinfo (ncurses' terminfo reader, the only
+#       part of ncurses gor calls): shared, as a Debian package must link
+#       them; a static copy would miss their security updates (lintian:
+#       statically-linked-binary, embedded-library), and tinfo must read the
+#       terminfo database of the system it runs on.
+#   libncursesw: not linked at all. Its link names tinfo too, and
+#       --as-needed leaves out a library none of whose symbols is used, so
+#       the binary needs no package beyond libc6 and libtinfo6.
+#   libstdc++ and libgcc (the C++ runtime: operator new, the guards of local
+#       statics, the unwinder under them): static, -static-libstdc++
+#       -static-libgcc. Only the objects gor uses are copied in (about
+#       220 KB of the file, most of it the unwinder and the demangler that
+#       std::terminate's handler brings, pages a run does not touch and so
+#       never loads); shared, they cost a start more than all the rest of it
+#       (finding, mapping and relocating the whole of libstdc++, 2 MB, and
+#       libgcc_s), and they are the compiler's own runtime, which a program
+#       may carry (lintian's embedded-library check does not name them).
+# A sanitizer build installs its gor as it is: the sanitizers' runtime needs
+# the shared libraries.
+if(NOT GOR_SANITIZE)
   get_target_property(gor_sources gor SOURCES)
   get_target_property(gor_source_dir gor SOURCE_DIR)
   list(TRANSFORM gor_sources PREPEND ${gor_source_dir}/)
@@ -28,6 +44,7 @@ if(gor_link_options MATCHES "-static")
       set_property(TARGET gor_installed PROPERTY ${property} ${value})
     endif()
   endforeach()
+  target_link_options(gor_installed PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed)
   set_target_properties(gor_installed PROPERTIES OUTPUT_NAME gor
                         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/installed)
   install(TARGETS gor_installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,6 +1,7 @@
-# Source lists taken from the libraries of gor's own build, for the programs
-# that compile the same sources again for another machine (GOR.EXE, the
-# page): a source added to a library reaches every program alike.
+# Source lists taken from the libraries of gor's own build, for a program
+# that compiles the same sources again for another machine (GOR.EXE; the
+# page builds gor's libraries themselves, with emscripten's toolchain): a
+# source added to a library reaches every program alike.
 
 # gor_sources_of(<variable> <library>...): the C++ sources of the libraries.
 function(gor_sources_of variable)

@@ -8,7 +8,8 @@
 // the text is not exactly N characters long or holds a character that code
 // page 866 lacks. `cp866_to_unicode` is the glyph of every byte, codes 0-31
 // and 127 included (the PC's pictures for them), for whoever has to show a
-// byte on a device that speaks Unicode.
+// byte on a device that speaks Unicode. `cp866_as_written` is the one rule
+// for typed text: р and ё arrive as the Latin p and the "/" the texts write.
 #pragma once
 
 #include <cstddef>
@@ -74,6 +75,19 @@ constexpr int utf8_encode(char32_t code_point, char* out) {
     out[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
     return 3;
+}
+
+// A typed character as the system writes it. The system's texts, and the
+// letter values after them, write the small Cyrillic р (E0h) as the Latin p
+// and Ё and ё (F0h, F1h) as "/", the form's "Буква е - /"; a Russian keyboard
+// gives р and ё, and each front end passes every typed character through
+// here as it is delivered, so that a name typed as it is spelled counts. The
+// capital Р (90h) has its own value and stays; every other byte is itself.
+constexpr std::uint8_t cp866_as_written(std::uint8_t typed) {
+    constexpr std::uint8_t small_er = 0xE0, capital_yo = 0xF0, small_yo = 0xF1;
+    if (typed == small_er) return 'p';
+    if (typed == capital_yo || typed == small_yo) return '/';
+    return typed;
 }
 
 // The code page 866 byte of a code point, or -1 when the code page has none.

@@ -34,13 +34,15 @@ std::uint8_t vid_adapter() {
     }
 }
 
-void vid_set_page(std::int16_t page) {
-    std::uint16_t index_port = crtc_colour_index_port;
+bool vid_monochrome_display() {
     const std::uint8_t adapter = vid_adapter();
     // Bit 1 of the EGA information byte: the adapter drives a monochrome display.
-    if (adapter == adapter_ega && (mem_read_byte(bios_data_segment, bios_ega_information) & 2) != 0)
-        index_port = crtc_mono_index_port;
-    else if (adapter == adapter_mono_80) index_port = crtc_mono_index_port;
+    if (adapter == adapter_ega) return (mem_read_byte(bios_data_segment, bios_ega_information) & 2) != 0;
+    return adapter == adapter_mono_80;
+}
+
+void vid_set_page(std::int16_t page) {
+    const std::uint16_t index_port = vid_monochrome_display() ? crtc_mono_index_port : crtc_colour_index_port;
 
     mem_write_word(bios_data_segment, bios_page_offset, 0);
     std::uint16_t start_cells = 0;

@@ -31,6 +31,10 @@ inline constexpr std::uint8_t adapter_ega       = 4;  // EGA or later
 // The display adapter's class from the BIOS data area.
 std::uint8_t vid_adapter();
 
+// Whether the adapter drives a monochrome display: adapter_mono_80, or adapter_ega with
+// bit 1 of the EGA information byte set. Its CRT controller is then at 3B4h.
+bool vid_monochrome_display();
+
 // Makes a page the displayed one: the BIOS page-offset word and the CRT
 // controller's display start address.
 void vid_set_page(std::int16_t page);

@@ -21,10 +21,12 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/emulated/emulated_pc.h"
 #include "tests/support/dosbox_window.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/typed_names.h"
 
 namespace {
 
@@ -158,6 +160,72 @@ TEST_F(DosSessionTest, AClickAtTheTitleIsNoEnterAndCtrlKeysArriveAsKeys) {
                                                 << form_of(dos_screen) << "the Linux program shows:\n"
                                                 << form_of(linux_screen);
     }
+}
+
+// The rows of a DOS screen (4000 bytes, characters and attributes) as UTF-8
+// text, as a terminal shows them.
+std::vector<std::string> rows_of(const std::string& screen) {
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < 25; ++row) {
+        std::string characters;
+        for (std::size_t column = 0; column < 80; ++column) characters += screen[(row * 80 + column) * 2];
+        rows.push_back(utf8_text(characters));
+    }
+    return rows;
+}
+
+// GOR.EXE in a window of its own, the keys typed, and the end awaited; what
+// KEYRUN.COM recorded, or "" (with the failure added) when it did not run.
+std::string run_in_window(const fs::path& directory, const std::string& keys) {
+    DosboxWindow dosbox;
+    const ::testing::AssertionResult started = dosbox.start(GOR_DOS_DIR, directory);
+    if (!started) {
+        ADD_FAILURE() << started.message();
+        return "";
+    }
+    EXPECT_TRUE(dosbox.display().type(keys)) << "xdotool failed";
+    EXPECT_TRUE(dosbox.wait_for_the_end());
+    EXPECT_TRUE(dosbox.ended_by_itself());
+    std::ifstream in(directory / "KEYRUN.OUT", std::ios::binary);
+    std::string run((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (run.size() != 16u + 8 * 4096) {
+        ADD_FAILURE() << "KEYRUN.COM's record is " << run.size() << " bytes";
+        return "";
+    }
+    EXPECT_EQ(word_at(run, 4), 0) << "exit status 0, ended normally";
+    return run;
+}
+
+// The names of tests/typed_names.txt typed through keyb ru 866 (the р on the
+// H key, ё on `, as a Russian keyboard has them; the pasted name typed, as
+// DOSBox pastes nothing): into the first-name field, Enter, into the
+// patronymic field, Esc. The screen at the Esc's key read shows the name,
+// its planet and the status line.
+TEST_F(DosSessionTest, NamesTypedAsTheyAreSpelled) {
+    for (const TypedName& name : typed_names()) {
+        SCOPED_TRACE(name.keys + ": " + name.guards);
+        ScratchDirectory row_directory;
+        const std::string run =
+            run_in_window(row_directory.path(), "<Enter>" + name.keys + "<Enter>" + name.keys + "<Esc>");
+        if (run.empty()) continue;
+        const std::string at_escape = run.substr(16 + 6 * 4096, 4000);
+        EXPECT_TRUE(shows_the_name(rows_of(at_escape), name));
+    }
+}
+
+// The report of a name typed with the Cyrillic р on the Russian layout is
+// byte for byte that of the same name typed with the Latin p.
+TEST_F(DosSessionTest, TheReportOfANameTypedWithTheCyrillicErIsThatOfTheLatinP) {
+    auto report = [](const std::string& name) {
+        ScratchDirectory run_directory;
+        run_in_window(run_directory.path(), "<Enter>" + name + "<Enter><Up><Right><F10><Esc>");
+        return run_directory.read("GOR.REP");
+    };
+    const std::string cyrillic = report("Пет\u0440ов");
+    const std::string latin = report("Петpов");
+    ASSERT_NE(latin.find(cp866_bytes("Петpов")), std::string::npos) << "the report names the person";
+    EXPECT_TRUE(cyrillic == latin) << "typed with the Cyrillic р (" << cyrillic.size() << " bytes):\n"
+                                   << utf8_text(cyrillic) << "with the Latin p (" << latin.size() << " bytes)";
 }
 
 }  // namespace

@@ -291,17 +291,37 @@ INSTANTIATE_TEST_SUITE_P(Dosbox, DosTestProgramTest, ::testing::ValuesIn(machine
 
 // ---- GOR.EXE -----------------------------------------------------------------
 
+// The video mode as the BIOS data area has it.
+struct VideoMode {
+    int mode = -1;
+    int last_row = -1;
+    int columns = -1;
+    bool operator==(const VideoMode&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const VideoMode& video) {
+    return out << "mode " << std::hex << video.mode << std::dec << "h, " << video.columns << " columns, "
+               << video.last_row + 1 << " rows";
+}
+
+VideoMode video_mode_at(const std::string& bytes, std::size_t offset) {
+    const std::uint16_t mode_and_row = word_at(bytes, offset);
+    return {mode_and_row & 0xFF, mode_and_row >> 8, word_at(bytes, offset + 2)};
+}
+
 // What KEYRUN.COM recorded: the program's end and a snapshot at each key read.
 struct KeyRun {
     std::uint16_t exec_error = 0xFFFF;
     std::uint16_t exit_code = 0xFFFF;  // low byte the status, high byte how it ended (0 normally)
     std::uint16_t keys_taken = 0;
     std::uint16_t cursor_type_before = 0;  // as the program found it
+    VideoMode video_before;                // as the program found it
     struct Snapshot {
         std::string screen;  // 4000 bytes of page 0
         std::uint16_t cursor_type = 0;
         std::uint16_t cursor_position = 0;
         std::uint16_t page_offset = 0;
+        VideoMode video;
     };
     std::vector<Snapshot> snapshots;
 };
@@ -313,11 +333,12 @@ KeyRun read_key_run(const std::string& bytes) {
     run.exit_code = word_at(bytes, 4);
     run.keys_taken = word_at(bytes, 6);
     run.cursor_type_before = word_at(bytes, 10);
+    run.video_before = video_mode_at(bytes, 12);
     const std::uint16_t count = word_at(bytes, 8);
     for (std::size_t i = 0; i < count && 16 + (i + 1) * 4096 <= bytes.size(); ++i) {
         const std::size_t at = 16 + i * 4096;
-        run.snapshots.push_back(
-            {bytes.substr(at, 4000), word_at(bytes, at + 4000), word_at(bytes, at + 4002), word_at(bytes, at + 4004)});
+        run.snapshots.push_back({bytes.substr(at, 4000), word_at(bytes, at + 4000), word_at(bytes, at + 4002),
+                                 word_at(bytes, at + 4004), video_mode_at(bytes, at + 4006)});
     }
     return run;
 }
@@ -497,7 +518,7 @@ TEST_P(GorExeTest, WithoutAPrinterF9WarnsAndAnEscAnswerIsToldAfterTheEnd) {
     copy_program("KEYRUN.COM", directory.path());
     const BiosKey small_a{0x21A0};  // "а", the first name
     const std::string warning = cp866_bytes("             Пpинтеp недоступен, отчет не напечатан !             ");
-    const std::string told = "The last report was not printed: there is no printer.";
+    const std::string told = cp866_bytes("Последний отчет не напечатан: принтера нет.");
 
     // Answered with x: the warning at the next key read, the form untouched.
     const std::vector<BiosKey> keys = {key_x, small_a, right, f9, key_x, escape};
@@ -562,6 +583,9 @@ TEST_P(GorExeTest, AReportThatFoundTheDiskFullReachesTheFileOnceThereIsRoom) {
         EXPECT_EQ(row_of(run.snapshots[6].screen, 24, 8, 66), warning) << "at the key read after F10";
         EXPECT_TRUE(fs::exists(directory.path() / "DISK.REP")) << directory.read("dosbox.log");
         EXPECT_EQ(directory.read("DISK.REP"), "") << "no part of the report in GOR.REP";
+        const std::string told = cp866_bytes("Отчетов, не записанных в GOR.REP: 1.");
+        EXPECT_EQ(row_of(run.snapshots.back().screen, 0, 0, static_cast<int>(told.size())), told)
+            << "the end says how many reports were lost";
     }
     {
         SCOPED_TRACE("room at the second F10");
@@ -580,6 +604,91 @@ TEST_P(GorExeTest, AReportThatFoundTheDiskFullReachesTheFileOnceThereIsRoom) {
         const std::string dos_report = directory.read("DISK.REP");
         EXPECT_EQ(dos_report.size(), linux_report.size());
         EXPECT_TRUE(dos_report == linux_report) << "GOR.REP:\n" << dos_report;
+    }
+}
+
+// Started after a program that left the display in another mode than 80x25
+// colour text, GOR.EXE puts it in mode 3 for the run (the title as on
+// Linux, in 80 columns and 25 rows) and gives the mode found back at the
+// end, with its rows.
+TEST_P(GorExeTest, AnotherVideoModeIsSetToColourTextForTheRunAndGivenBack) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    copy_program("VIDMODE.COM", directory.path());
+    struct Case {
+        const char* fault;
+        const char* vidmode;  // VIDMODE.COM's arguments
+        VideoMode left;       // what it leaves
+        const char* video = "svga_s3";
+    };
+    const VideoMode colour_text{3, 24, 80};
+    const std::vector<Case> cases = {
+        {"40 columns: the form cut in half", "1", {1, 24, 40}},
+        {"a game's graphics mode 13h: nothing of the text screen shown", "13", {0x13, 24, 40}},
+        {"50 rows of the 8-line font: a tiny form, and 25 rows at the prompt after", "3 12", {3, 49, 80}},
+        {"43 rows of the same font on an EGA", "3 12", {3, 42, 80}, "ega"},
+        {"28 rows of the 14-line font on a VGA", "3 11", {3, 27, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(),
+                                  {std::string("VIDMODE ") + c.vidmode, "KEYRUN GOR.EXE 2D78 011B"}, c.video))
+            << directory.read("dosbox.log");
+        const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+        ASSERT_EQ(run.video_before, c.left) << "VIDMODE.COM did not leave the mode";
+        EXPECT_EQ(run.exit_code, 0x0000);
+        ASSERT_EQ(run.snapshots.size(), 3u);
+        for (std::size_t read = 0; read < 2; ++read)
+            EXPECT_EQ(run.snapshots[read].video, colour_text) << "read " << read;
+        show_on_emulated_page_0(run.snapshots[0].screen);
+        EXPECT_TRUE(screen_matches_golden("title.screen"));
+        EXPECT_EQ(run.snapshots.back().video, c.left) << "the mode found is given back at the end";
+        EXPECT_EQ(run.snapshots.back().cursor_type, run.cursor_type_before);
+    }
+}
+
+// Standard input redirected from a file or NUL: once it has ended, no key
+// comes from it that was never in it (DOS gives a file's last byte again, or
+// NUL's zeros, for ever); the keyboard is read from there on. A file that
+// ends in Esc ends the program as it always did.
+TEST_P(GorExeTest, RedirectedInputThatEndsLeavesTheKeyboardToBeRead) {
+    copy_program("GOR.EXE", directory.path());
+    copy_program("KEYRUN.COM", directory.path());
+    const BiosKey space{0x3920}, small_a{0x21A0}, small_be{0x33A1};
+    struct Case {
+        const char* fault;
+        const char* input;               // what standard input is redirected from
+        std::string file;                // KEYS.TXT
+        std::vector<BiosKey> file_keys;  // the same keys, for the Linux program
+        std::vector<BiosKey> keyboard;   // in the BIOS buffer
+    };
+    const std::vector<Case> cases = {
+        {"a file of one space: spaces ran the focus round the form for ever", "KEYS.TXT", " ", {space}, {escape}},
+        {"a file that ends in a name: its letters, then the keyboard's",
+         "KEYS.TXT",
+         "x\xA0",
+         {key_x, small_a},
+         {small_be, escape}},
+        {"NUL: zeros for ever, an extended key of scan code 0", "NUL", "", {}, {key_x, escape}},
+        {"a file that ends in Esc, as key files do: the keyboard is never needed",
+         "KEYS.TXT",
+         "x\x1B",
+         {key_x, escape},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::ofstream(directory.path() / "KEYS.TXT", std::ios::binary) << c.file;
+        ASSERT_TRUE(run_in_dosbox(directory.path(), GetParam(), keyrun_command(c.keyboard) + " < " + c.input))
+            << "DOSBox did not finish (GOR.EXE read keys that were never there); its log:\n"
+            << directory.read("dosbox.log");
+        const KeyRun run = read_key_run(directory.read("KEYRUN.OUT"));
+        EXPECT_EQ(run.exit_code, 0x0000);
+        EXPECT_EQ(run.keys_taken, c.keyboard.size());
+        std::vector<BiosKey> keys = c.file_keys;
+        keys.insert(keys.end(), c.keyboard.begin(), c.keyboard.end());
+        EXPECT_EQ(run.snapshots.size(), keys.size() + 1) << "a read for each key, and the end";
+        expect_same_screen_as_linux(run, keys);
     }
 }
 

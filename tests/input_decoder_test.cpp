@@ -168,8 +168,8 @@ const KeyCase key_cases[] = {
     {"\0a"sv,              {character('a')},            "NUL (Ctrl+Space) has no PC code of its own"},
     // Esc and Alt
     {"\033",               {esc},                       "a lone ESC is Esc once the timeout passes"},
-    {"\033\033",           {esc},                       "Alt+Esc is one Esc, not two"},
-    {"\033\033\033",       {esc, esc},                  "Alt+Esc then a lone Esc"},
+    {"\033\033",           {esc, esc},                  "two Esc typed fast are two, none read as an Alt form"},
+    {"\033\033\033",       {esc, esc, esc},             "three Esc in one read"},
     {"\033a",              {alt_letter('A')},              "Alt+a is the PC's Alt form, never Esc then a"},
     {"\033Q\033m\033Z",    {alt_letter('Q'), alt_letter('M'), alt_letter('Z')}, "Alt letters by keyboard position"},
     {"\0331\0339\0330",    {extended(scan_alt_1), extended(scan_alt_1 + 8), extended(scan_alt_1 + 9)}, "Alt digits: 1 first, 0 last"},
@@ -229,8 +229,10 @@ const KeyCase key_cases[] = {
     {"\033[11^",           {ctrl_extended(scan_ctrl_f1)},         "rxvt's Ctrl+F1"},
     {"\033[2@",            {ctrl_extended(scan_ctrl_insert)},        "rxvt's Ctrl+Shift"},
     {"\033[7$x",           {home, character('x')},      "rxvt's $ (Shift) ends the sequence: nothing eaten after it"},
-    {"\033\033[A",         {up},                        "rxvt's Alt+Up: the key, never Esc then Up"},
-    {"\033\033OD",         {left},                      "Alt with an SS3 key"},
+    {"\033\033[C",         {esc, right},                "Esc then Right typed fast: both, not one Alt form lost"},
+    {"\033\033OD",         {esc, left},                 "Esc then an SS3 key close behind"},
+    {"\033\033[",          {esc},                       "Esc, then a CSI cut by the timeout"},
+    {"\033\033O",          {esc},                       "Esc, then an SS3 cut by the timeout"},
     {"\033[Z",             {extended(scan_back_tab)},              "Shift+Tab"},
     // st (st-256color): gor puts its keypad in application mode (smkx), where
     // it sends xterm's sequences; in normal mode it sends others
@@ -384,6 +386,15 @@ TEST(InputDecoderMouse, ReportsAndKeysKeepTheirOrder) {
     expect_events("a\033[<0;5;3M\033[A\033[M#!!", expected, "mixed input");
 }
 
+// Esc with the mouse moving: the report that follows the ESC within the
+// escape delay, or in the same read, leaves the Esc an Esc, and is a report.
+TEST(InputDecoderMouse, EscJustBeforeAReportIsEscThenTheReport) {
+    const std::vector<std::string> expected = {"key " + key_text(esc), "mouse " + mouse_text(cell(39, 11))};
+    expect_events("\033\033[<35;40;12M", expected, "SGR motion right behind an Esc");
+    expect_events("\033\033[MC(,", {"key " + key_text(esc), "mouse " + mouse_text(cell(7, 11))},
+                  "X10 motion right behind an Esc");
+}
+
 // The timeout: what a lone ESC and cut sequences give, and that they give it
 // only then.
 TEST(InputDecoderTimeout, LoneEscIsEscOnlyAfterTheTimeout) {
@@ -471,8 +482,6 @@ TEST(InputDecoderGarbage, MalformedSequencesGiveNothing) {
         "\033[1;5",          // cut before the final byte
         "\033[M!",           // cut X10 report
         "\033[<0;10",        // cut SGR report
-        "\033\033[",         // cut Alt with CSI
-        "\033\033O",         // cut Alt with SS3
         "\033[>41;371;0c",   // secondary device attributes
         "\033[12;40R",       // a cursor position report is not Ctrl+F3
         "\033[?1;2$y",       // a mode report with its intermediate

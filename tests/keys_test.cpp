@@ -1,4 +1,5 @@
-// The key reader on the emulated PC: keys through unchanged, mouse motion as
+// The key reader on the emulated PC: keys through unchanged (the typed р and
+// ё as the system writes them), mouse motion as
 // the four arrows with its 8-bit accumulators and threshold, the left button
 // as Enter, and the mouse driver set up once, on the first call.
 //
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,30 @@ TEST(KeyReaderMouse, ExtendedKeysFromTheKeyboardComeAsZeroAndTheirScanCode) {
             script_extended(scan);
             EXPECT_EQ(read_delivered(), (Delivered{0, scan})) << "scan code " << int{scan};
             EXPECT_FALSE(pc_push_back_pending());
+        }
+    });
+}
+
+// Every typed byte reaches the reader as the system writes it: only the
+// small р (E0h) and Ё, ё (F0h, F1h) change, into the Latin p and "/"; a scan
+// code of the same value after the 0 of an extended key is no character and
+// stays, and the Ctrl flag a byte was typed with goes with it.
+TEST(KeyReaderMouse, TypedBytesComeAsTheSystemWritesThemAndScanCodesAsTheyAre) {
+    in_fresh_program(false, [] {
+        const std::map<int, int> changed = {{0xE0, 'p'}, {0xF0, '/'}, {0xF1, '/'}};
+        for (int byte = 1; byte < 256; ++byte) {
+            const auto found = changed.find(byte);
+            const int expected = found == changed.end() ? byte : found->second;
+            script_key(static_cast<std::uint8_t>(byte), byte == 0xE0);
+            EXPECT_EQ(get_key(), expected) << "byte " << byte;
+            if (byte == 0xE0) {
+                EXPECT_TRUE(mem_read_byte(bios_data_segment, bios_keyboard_flags) & bios_keyboard_ctrl_held)
+                    << "the Ctrl flag went with the р";
+            }
+        }
+        for (const std::uint8_t scan : {0xE0, 0xF0, 0xF1, 0x70, 0x2F}) {
+            script_extended(scan);
+            EXPECT_EQ(read_delivered(), (Delivered{0, scan})) << "scan code " << int{scan};
         }
     });
 }

@@ -20,6 +20,7 @@
 #include "screen/vid.h"
 #include "tests/support/keys.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/typed_names.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ std::int16_t value_of_cells(int row) {
     for (int column = 9; column <= 40; ++column)
         sum = static_cast<std::int16_t>(sum + letter_value(cell_character(row, column)));
     return sum;
+}
+
+// A planet's name as its box shows it: a space before it, spaces after it.
+std::string slot_of(const std::string& planet) {
+    std::string bytes = " " + cp866_bytes(planet);
+    bytes.resize(11, ' ');
+    return utf8_text(bytes);
 }
 
 std::int16_t value_of(const std::string& utf8) {
@@ -199,9 +207,7 @@ TEST_F(NameFieldTest, NonLettersShowTheWarningAndChangeNothing) {
         {' ', "a space is no letter and must not move the position"},
         {'5', "a digit is worth nothing"},
         {'H', "a Latin letter other than P is no letter"},
-        {224, "the small Cyrillic р has no value; it is typed as Latin p"},
-        {240, "Ё has no value; it is typed as /"},
-        {241, "ё has no value either"},
+        {key_tab, "Tab is no letter and moves nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -247,6 +253,64 @@ TEST_F(NameFieldTest, LatinPAndTheSlashCountAsLetters) {
         EXPECT_EQ(cell_character(patronymic_row, name_field_column), c.code);
         EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), c.code);
         EXPECT_TRUE(status_line_untouched());
+        EXPECT_TRUE(everything_read());
+    }
+}
+
+// The small р, Ё and ё come from the keyboard as the Latin p and the "/"
+// that the system writes for them (the characters themselves are worth
+// nothing, and the editor would refuse them), so a name typed as it is
+// spelled counts.
+TEST_F(NameFieldTest, TheSmallErAndYoComeAsTheLettersTheSystemWrites) {
+    struct Case {
+        std::uint8_t typed;
+        std::uint8_t shown;
+        std::int16_t value;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {224, 'p', 6, "the small р refused as worth nothing"},
+        {241, '/', 7, "ё refused as worth nothing"},
+        {240, '/', 7, "the capital Ё refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fresh_form();
+        script_key(c.typed);
+        script_key(key_enter);
+        const Edit edit = edit_field(5);
+
+        EXPECT_EQ(edit.sum, c.value);
+        EXPECT_EQ(form_state.patronymic_pos, 1);
+        EXPECT_EQ(cell_character(5, 9), c.shown);
+        EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), c.shown) << "stored as the system writes it";
+        EXPECT_TRUE(status_line_untouched()) << "no warning";
+        EXPECT_TRUE(everything_read());
+    }
+}
+
+// The names of tests/typed_names.txt, typed (or pasted: all of it queued
+// before the field reads a key) into the first-name field: what the field
+// holds, its planet and the status line.
+TEST_F(NameFieldTest, NamesTypedAsTheyAreSpelled) {
+    for (const TypedName& name : typed_names()) {
+        SCOPED_TRACE(name.keys + ": " + name.guards);
+        fresh_form();
+        if (name.pasted) {
+            for (const ScriptEvent& event : script_events(name.keys)) ASSERT_TRUE(pc_queue_key(event.code));
+        } else {
+            script_keys(name.keys);
+        }
+        script_keys("<Enter>");
+        EXPECT_EQ(name_turn(3), key_enter);
+
+        EXPECT_EQ(field_cells(3), padded(name.shows));
+        EXPECT_EQ(stored(form_state.first_name), stored_expected(name.shows));
+        EXPECT_EQ(form_state.first_name_sum, value_of(name.shows));
+        EXPECT_EQ(cell_text(3, 44, 11), slot_of(name.planet));
+        EXPECT_EQ(cell_text(5, 63, 11), slot_of(name.planet)) << "the main planet, from this name alone";
+        EXPECT_EQ(status_line_shows_warning(), name.warning) << screen_row_text(24);
+        EXPECT_EQ(status_line_untouched(), !name.warning) << screen_row_text(24);
         EXPECT_TRUE(everything_read());
     }
 }

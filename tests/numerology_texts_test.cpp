@@ -196,3 +196,44 @@ TEST(TextCatalogue, ParagraphsIndentedAndLinesJustified) {
         else EXPECT_EQ(text.find("  "), std::string::npos) << where(body) << " ends a paragraph but is stretched";
     }
 }
+
+namespace {
+
+// A letter of a body line: Cyrillic, or the Latin p that stands for р.
+bool is_letter(char byte) {
+    const char32_t c = cp866_to_unicode[static_cast<unsigned char>(byte)];
+    return (c >= U'\u0410' && c <= U'\u044F') || c == U'\u0401' || c == U'\u0451' || c == U'p';
+}
+
+// A line that ends in a word broken at the edge (a dash standing alone is no
+// broken word).
+bool ends_broken(const std::string& line) {
+    return line.size() >= 2 && line.back() == '-' && line[line.size() - 2] != ' ';
+}
+
+}  // namespace
+
+// What the reader sees at every broken line end: at least three letters left
+// and three carried, so that no word of five letters or fewer is ever broken,
+// and never three broken line ends in a row.
+TEST(TextCatalogue, BrokenWordsKeepThreeLettersEitherSideAndNeverThreeInARow) {
+    for (const BodyLine& body : body_lines()) {
+        const std::string line = line_at(body.position);
+        if (!ends_broken(line)) continue;
+        ASSERT_LT(body.line + 1, text_count[body.planet]) << where(body) << " breaks a word on the text's last line";
+        // The letters before the break back to the word's start or its own hyphen.
+        std::size_t left = 0;
+        for (std::size_t at = line.size() - 1; at > 0 && line[at - 1] != ' ' && line[at - 1] != '-'; --at)
+            left += is_letter(line[at - 1]) ? 1 : 0;
+        const std::string next = line_at(body.position + 1);
+        std::size_t right = 0;
+        for (std::size_t at = 0; at < next.size() && next[at] != ' ' && next[at] != '-'; ++at)
+            right += is_letter(next[at]) ? 1 : 0;
+        EXPECT_GE(left, 3u) << where(body) << " leaves fewer than three letters before the break";
+        EXPECT_GE(right, 3u) << where(body) << " carries fewer than three letters to the next line";
+        if (body.line >= 3) {
+            EXPECT_FALSE(ends_broken(line_at(body.position - 1)) && ends_broken(line_at(body.position - 2)))
+                << where(body) << " is the third broken line end in a row";
+        }
+    }
+}

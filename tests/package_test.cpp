@@ -142,6 +142,14 @@ TEST_F(PackageTest, ControlFieldsNameItAndItsDependencies) {
         }
         EXPECT_TRUE(declared) << library << " is linked but its package is not in Depends: " << field("Depends");
     }
+#ifndef __SANITIZE_ADDRESS__
+    // The installed gor links shared only the libraries that must be: the C
+    // library and ncurses' tinfo. The C++ runtime (libstdc++, libgcc) is
+    // linked in, and ncursesw, of which gor calls nothing beyond tinfo, not
+    // at all. (A sanitizer build packages its gor as it is, linked to the
+    // sanitizers' shared runtime.)
+    EXPECT_EQ(depends, (std::set<std::string>{"libc6", "libtinfo6"})) << field("Depends");
+#endif
 }
 
 // Debian's own checker finds neither an error nor a warning: the binary

@@ -23,19 +23,22 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string printer_prompt = "Пpовеpьте готовность пpинтеpа";
-const std::string not_printed_line = "gor: the last report was not printed: it was given up with Esc";
+const std::string not_printed_line = "gor: последний отчет не напечатан: печать отменена клавишей Esc";
 
 // gor with a stand-in lp, alone on PATH with the tools it uses, which writes
 // its process id to lp.pid and then does what script says.
 class LpWait {
 public:
-    explicit LpWait(const std::string& script) {
+    // job_control: gor under a parent that waits for it as a shell does, so
+    // that a stop really stops it.
+    explicit LpWait(const std::string& script, bool job_control = false) {
         const std::filesystem::path bin = directory_.path() / "bin";
         std::filesystem::create_directories(bin);
         std::ofstream(bin / "lp") << "#!/bin/sh\necho $$ > '" << pid_file().string() << "'\n" << script << "\n";
         std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
         PtyOptions options;
         options.environment = {"TERM=xterm-256color", "PATH=" + bin.string() + ":/usr/bin:/bin"};
+        options.job_control = job_control;
         gor_.emplace(directory_.path(), 80, 25, options);
     }
 
@@ -149,6 +152,41 @@ TEST(PrintWait, KeysTypedDuringASlowLpArriveAfterThePrint) {
     const int status = gor.wait(3s);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
     EXPECT_EQ(gor.output().find("gor:"), std::string::npos) << "the print was taken";
+}
+
+// A stop and a resize while lp is waited for are answered at once, as in
+// every wait: the stop gives the terminal back and stops, the continue draws
+// the screen again, a window too small shows its message.
+TEST(PrintWait, AStopOrAResizeDuringAnLpThatNeverEndsIsAnsweredAtOnce) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "Ctrl+Z typed" : "SIGTSTP sent");
+        LpWait run("exec sleep 1000", true);
+        const pid_t spooler = run.start_printing();
+        ASSERT_GT(spooler, 0);
+        PtyProcess& gor = run.gor();
+        gor.clear_output();
+        if (typed) gor.write("\x1a");
+        else ASSERT_EQ(kill(gor.pid(), SIGTSTP), 0);
+        bool stopped = false;
+        for (int round = 0; round < 100 && !stopped; ++round) {
+            gor.read_for(10ms);
+            stopped = gor.process_state() == 'T';
+        }
+        ASSERT_TRUE(stopped) << "not stopped within a second: state " << gor.process_state();
+        gor.read_until_quiet(100ms, 2s);
+        EXPECT_TRUE(gor.modes_restored()) << "the terminal given back before the stop";
+        ASSERT_EQ(kill(-gor.pid(), SIGCONT), 0);
+        EXPECT_TRUE(gor.read_until("\x1b[?1049h", 1s)) << "the screen taken again";
+        gor.read_until_quiet(100ms, 2s);
+        gor.clear_output();
+        gor.resize(60, 20);
+        EXPECT_TRUE(gor.read_until("80x25", 1s)) << "the resize answered while lp runs";
+        gor.resize(80, 25);
+        gor.type("<Esc>");
+        const int status = gor.wait(3s);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
+        EXPECT_TRUE(gone_within(spooler, 1s)) << "lp outlived gor";
+    }
 }
 
 // ---- lp ends with gor ------------------------------------------------------

@@ -76,7 +76,7 @@ protected:
     }
     void TearDown() override {
         pc_set_printer(nullptr);
-        lp_printer_watch_input(nullptr, nullptr);
+        lp_printer_watch_input(nullptr, nullptr, nullptr);
         setenv("PATH", saved_path_.c_str(), 1);
         if (form_state.report_file != nullptr) stream_close(form_state.report_file);
         form_state.report_file = nullptr;
@@ -236,16 +236,22 @@ TEST_F(PrinterTest, AJobThatLpDoesNotTakeWarns) {
     EXPECT_EQ(form_state.header_printed, 1);
 }
 
-// An lp that never ends is given up after its time and ended; the viewer goes on.
+// An lp that never ends is given up after its time and ended; the viewer
+// goes on. The time is shortened here, as lp_printer() lets a caller.
 TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
+    constexpr long limit_ms = 300;
+    pc_set_printer(lp_printer(limit_ms));
     install_lp("echo $$ > \"$JOBS/pid\"\nexec sleep 1000\n");
     script_keys("<F9> ");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(limit_ms))
+        << "the job was given up before its time";
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
     EXPECT_EQ(form_state.header_printed, 0);
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));
     EXPECT_NE(kill(spooler, 0), 0) << "lp was ended and reaped";
-    EXPECT_EQ(std::string(lp_printer_failure()), "lp did not take the job in time");
+    EXPECT_EQ(std::string(lp_printer_failure()), "lp не принял задание вовремя");
 }
 
 // Keys typed while lp is waited for, from a pipe standing in for the
@@ -270,7 +276,7 @@ TEST_F(PrinterTest, AnEscTypedWhileLpIsWaitedForGivesThePrintUp) {
     int typed[2] = {-1, -1};
     ASSERT_EQ(pipe(typed), 0);
     typed_keys = typed[0];
-    lp_printer_watch_input([] { return typed_keys; }, read_typed_keys);
+    lp_printer_watch_input([] { return typed_keys; }, read_typed_keys, nullptr);
     // Typed once lp runs.
     std::thread typist([&] {
         for (int i = 0; i < 500 && !std::filesystem::exists(jobs_ / "pid"); ++i)
@@ -285,7 +291,7 @@ TEST_F(PrinterTest, AnEscTypedWhileLpIsWaitedForGivesThePrintUp) {
     EXPECT_EQ(result, key_escape) << "the Esc typed during the print ends the viewing";
     EXPECT_EQ(script_remaining(), 0u);
     EXPECT_EQ(pc_keyboard_queued(), 0u) << "x and Esc were read, nothing more";
-    EXPECT_EQ(std::string(lp_printer_failure()), "it was given up with Esc");
+    EXPECT_EQ(std::string(lp_printer_failure()), "печать отменена клавишей Esc");
     EXPECT_EQ(form_state.header_printed, 0) << "the print was not taken";
     EXPECT_TRUE(pc_print_failure_unseen()) << "only keys typed before the warning were read";
     const pid_t spooler = std::stoi(read_file(jobs_ / "pid"));

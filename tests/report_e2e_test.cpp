@@ -115,6 +115,34 @@ TEST(ReportTerminalTest, AFullDiskThenRoomGivesTheFileEveryReportWholeAndInOrder
     EXPECT_EQ(terminal.read_file("gor.rep"), same_session_in_process(3));
 }
 
+// Six reports wait for room; then there is room for two of them: the next F10
+// brings those two, whole and in order, and keeps the rest, which are lost at
+// the end, and the line after the end says how many.
+TEST(ReportTerminalTest, RoomForSomeOfTheWaitingReportsTakesThoseAndTheEndSaysHowManyWereLost) {
+    TmuxTerminal terminal(80, 25, {}, nullptr,
+                          {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
+    type_session(terminal);
+    for (int report = 2; report <= 6; ++report) {
+        ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+        terminal.type("<Down><Up><F10>");
+    }
+    ASSERT_TRUE(terminal.wait_for_text(f10_warning)) << terminal.capture_text();
+    EXPECT_EQ(terminal.read_file("gor.rep"), "");
+    const std::string two = same_session_in_process(2);
+    const std::string room =
+        "prlimit --pid " + std::to_string(terminal.gor_pid()) + " --fsize=" + std::to_string(two.size()) + ":unlimited";
+    ASSERT_EQ(std::system(room.c_str()), 0);
+    terminal.type("<Down><Up><F10>");
+    ASSERT_TRUE(terminal.wait_until([&] { return terminal.read_file("gor.rep") == two; }))
+        << terminal.read_file("gor.rep").size() << " bytes in gor.rep";
+    terminal.type("<Esc>");
+    ASSERT_TRUE(terminal.wait_for_exit());
+    EXPECT_EQ(terminal.exit_status(), 255) << "reports were lost";
+    EXPECT_EQ(terminal.read_file("gor.rep"), two);
+    const std::string shown = terminal.capture_text();
+    EXPECT_NE(shown.find("gor: отчетов, не записанных в gor.rep: 5\n"), std::string::npos) << shown;
+}
+
 // A real disk that fills between two F10s: gor runs in a tmpfs of its own
 // (a mount namespace of its own, root only) with room for two reports. The
 // third F10 meets ENOSPC part way: the warning, and the file cut back to its
@@ -215,8 +243,8 @@ TEST(ReportTerminalTest, APrintThatFailedJustBeforeTheEndIsSaidAfterIt) {
         const char* line;
     };
     const Case cases[] = {
-        {"no lp", nullptr, "gor: the last report was not printed: lp could not be run"},
-        {"lp refusing", "cat > /dev/null; exit 1", "gor: the last report was not printed: lp refused the job"},
+        {"no lp", nullptr, "gor: последний отчет не напечатан: lp не удалось запустить"},
+        {"lp refusing", "cat > /dev/null; exit 1", "gor: последний отчет не напечатан: lp отказался от задания"},
         {"lp taking it", "cat > /dev/null", nullptr},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -125,6 +127,61 @@ TEST(SignalsEndTheRun, ATerminalThatStoppedReadingHoldsNoSignalOff) {
     }
 }
 
+// The flags of gor's standard output (its open file description), as
+// /proc shows them; -1 when they cannot be read.
+long output_flags(pid_t process) {
+    std::ifstream fdinfo("/proc/" + std::to_string(process) + "/fdinfo/1");
+    for (std::string line; std::getline(fdinfo, line);)
+        if (line.rfind("flags:", 0) == 0) return std::stol(line.substr(6), nullptr, 8);
+    return -1;
+}
+
+// gor run as another user than the terminal's owner cannot open the terminal
+// again by its name (mode 620, as a pane's pty of another user's tmux is) and
+// writes to its standard output, which blocks: a terminal that stops reading
+// must still not hold off a signal, nor a crash's own restoring write; and
+// the standard output keeps the flags it was found with.
+TEST(SignalsEndTheRun, ATerminalThatCouldNotBeOpenedAgainHoldsNoSignalOff) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run gor as another user";
+    constexpr int nobody = 65534;
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.user = nobody;
+        PtyProcess gor(directory.path(), 80, 25, options);
+        reach_form(gor, "Иван");
+        const long flags = output_flags(gor.pid());
+        ASSERT_NE(flags, -1);
+        EXPECT_EQ(flags & O_NONBLOCK, 0) << "the standard output left non-blocking while gor waits for a key";
+        fill_the_terminal(gor);  // and from now on nothing is read
+        ASSERT_EQ(gor.wait(0ms, false), -1) << "gor ended before the signal";
+        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
+        const int status = gor.wait(1500ms, false);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+            << wait_status_text(status) << " after the signal, its terminal not reading";
+        EXPECT_TRUE(gor.modes_restored()) << "the terminal's modes are given back without waiting for it";
+    }
+}
+
+// A parent may start gor with signals blocked; every signal gor answers is
+// unblocked, the real-time ones too.
+TEST(SignalsEndTheRun, SignalsBlockedByTheParentAreAnsweredAllTheSame) {
+    for (const int signal_number : {SIGRTMIN, SIGRTMIN + 3, SIGRTMAX, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.blocked_signals = {SIGRTMIN, SIGRTMIN + 3, SIGRTMAX, SIGTERM, SIGUSR1, SIGWINCH};
+        PtyProcess gor(directory.path(), 80, 25, options);
+        reach_form(gor, "Иван");
+        gor.clear_output();
+        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
+        const int status = gor.wait(2s);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << wait_status_text(status);
+        EXPECT_TRUE(gor.modes_restored());
+    }
+}
+
 TEST(SignalsEndTheRun, AStormOfResizesLosesNoSignal) {
     ScratchDirectory directory;
     PtyProcess gor(directory.path(), 80, 25);
@@ -193,31 +250,39 @@ bool wait_for_state(PtyProcess& gor, bool stopped) {
     return false;
 }
 
+// A stop sent from outside (a shell's kill -TSTP), or Ctrl+Z typed, as in
+// every full-screen program: the key itself never reaches the form.
 TEST(Stops, AStopGivesTheTerminalBackAndAContinueDrawsItAllAgain) {
-    ScratchDirectory directory;
-    PtyOptions options;
-    options.job_control = true;
-    PtyProcess gor(directory.path(), 80, 25, options);
-    reach_form(gor, "Иван");
-    gor.clear_output();
-    ASSERT_EQ(kill(gor.pid(), SIGTSTP), 0);
-    ASSERT_TRUE(wait_for_state(gor, true)) << "not stopped";
-    gor.read_until_quiet(100ms, 2s);
-    EXPECT_TRUE(gor.modes_restored()) << "the shell gets its modes back while gor is stopped";
-    for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
-        EXPECT_NE(gor.output().find(sequence), std::string::npos) << "not sent before the stop: " << sequence.substr(1);
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "Ctrl+Z typed" : "SIGTSTP sent");
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.job_control = true;
+        PtyProcess gor(directory.path(), 80, 25, options);
+        reach_form(gor, "Иван");
+        gor.clear_output();
+        if (typed) gor.write("\x1a");
+        else ASSERT_EQ(kill(gor.pid(), SIGTSTP), 0);
+        ASSERT_TRUE(wait_for_state(gor, true)) << "not stopped";
+        gor.read_until_quiet(100ms, 2s);
+        EXPECT_TRUE(gor.modes_restored()) << "the shell gets its modes back while gor is stopped";
+        for (const std::string& sequence : {mouse_off, keypad_normal, cursor_shown, alternate_screen_off})
+            EXPECT_NE(gor.output().find(sequence), std::string::npos)
+                << "not sent before the stop: " << sequence.substr(1);
 
-    gor.resize(100, 30);
-    gor.resize(80, 25);
-    const std::size_t before_continue = gor.output().size();
-    ASSERT_EQ(kill(gor.pid(), SIGCONT), 0);
-    ASSERT_TRUE(wait_for_state(gor, false));
-    gor.read_until_quiet(200ms, 5s);
-    EXPECT_NE(gor.output().find(alternate_screen_on, before_continue), std::string::npos) << "the screen taken again";
-    EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
-    EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
-        << "the whole screen drawn again";
-    leave_with_esc(gor);
+        gor.resize(100, 30);
+        gor.resize(80, 25);
+        const std::size_t before_continue = gor.output().size();
+        ASSERT_EQ(kill(gor.pid(), SIGCONT), 0);
+        ASSERT_TRUE(wait_for_state(gor, false));
+        gor.read_until_quiet(200ms, 5s);
+        EXPECT_NE(gor.output().find(alternate_screen_on, before_continue), std::string::npos)
+            << "the screen taken again";
+        EXPECT_FALSE(gor.modes_restored()) << "gor's modes again";
+        EXPECT_TRUE(same_screen(screen_after(gor.output().substr(before_continue), 80, 25), form_with_name("Иван")))
+            << "the whole screen drawn again";
+        leave_with_esc(gor);
+    }
 }
 
 TEST(Stops, AStopTheKernelRefusesLeavesTheScreenDrawn) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,11 +86,18 @@ TEST_F(StreamTest, AReportFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     EXPECT_EQ(directory.read("gor.rep"), "x\r\n");
     EXPECT_EQ(directory.read("target"), "someone else's file\n");
 
-    // A FIFO that nobody reads: no stream, at once, and the FIFO left alone.
+    // A FIFO that nobody reads: no stream, at once, and the FIFO left alone,
+    // never even opened (as a device must not be: opening one may act).
     fs::remove("gor.rep");
     ASSERT_EQ(mkfifo("gor.rep", 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, "gor.rep", IN_OPEN), 0);
     stream = stream_create("gor.rep");
     EXPECT_EQ(stream, nullptr) << "a FIFO is no report file";
+    char event[sizeof(inotify_event) + 256];
+    EXPECT_LT(read(watch, event, sizeof event), 0) << "the FIFO was opened before its kind was looked at";
+    close(watch);
     EXPECT_TRUE(fs::is_fifo("gor.rep"));
     EXPECT_TRUE(fs::is_symlink("gor.bak")) << "nothing of a FIFO to keep";
 
@@ -108,6 +116,28 @@ TEST_F(StreamTest, AReportFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     std::ofstream("gor.rep") << "reports that cannot be kept\r\n";
     EXPECT_EQ(stream_create("gor.rep"), nullptr) << "reports that cannot be kept are not emptied";
     EXPECT_EQ(directory.read("gor.rep"), "reports that cannot be kept\r\n");
+}
+
+// A gor.rep that is a hard link to another file, empty as it may be, is
+// another file's name too: it is kept as gor.bak, as a symbolic link is, and
+// a new gor.rep made, so that the other file is never written through.
+TEST_F(StreamTest, AReportFileWithAnotherNameIsKeptAndNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    for (const char* contents : {"", "someone else's\n"}) {
+        SCOPED_TRACE(*contents == 0 ? "empty" : "with something in it");
+        fs::remove("gor.rep");
+        fs::remove("gor.bak");
+        std::ofstream("other") << contents;
+        fs::create_hard_link("other", "gor.rep");
+        Stream* stream = stream_create("gor.rep");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(fs::hard_link_count("gor.rep"), 1u) << "a new file of its own";
+        stream_print(stream, "x\n");
+        EXPECT_EQ(stream_close(stream), 0);
+        EXPECT_EQ(directory.read("gor.rep"), "x\r\n");
+        EXPECT_EQ(directory.read("other"), contents) << "written through the other name";
+        EXPECT_EQ(fs::hard_link_count("other"), 2u) << "the link kept as gor.bak";
+    }
 }
 
 TEST_F(StreamTest, WritesAreBufferedUntilFlushOrClose) {
@@ -194,6 +224,46 @@ TEST_F(StreamTest, AReportLargerThanTheBufferReachesTheFileWholeOrNotAtAll) {
     EXPECT_EQ(stream_flush(stream), 0);
     EXPECT_EQ(directory.read("gor.rep").size(), 101'101u);
     EXPECT_EQ(stream_close(stream), -1) << "a report was lost";
+}
+
+// Four reports wait for room; then there is room for some of them: those
+// that fit go out whole and in order, the rest keep waiting, and what still
+// waits at the close is counted as lost.
+TEST_F(StreamTest, RoomForSomeOfTheWaitingReportsTakesThoseAndKeepsTheRest) {
+    struct Case {
+        std::size_t room;
+        const char* file;
+        int lost;
+        const char* fault;
+    };
+    // "one\r\n" and "two\r\n" are 5 bytes each, "three\r\n" 7, "four\r\n" 6.
+    const Case cases[] = {
+        {0, "", 4, "no room: all four lost at the close"},
+        {10, "one\r\ntwo\r\n", 2, "room for the first two: those two, not none"},
+        {16, "one\r\ntwo\r\n", 2, "room for two and part of the third: no part of it"},
+        {22, "one\r\ntwo\r\nthree\r\n", 1, "the fourth would fit, but only after the third"},
+        {23, "one\r\ntwo\r\nthree\r\nfour\r\n", 0, "room for all"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        script_reset();
+        std::filesystem::remove("gor.rep");
+        Stream* stream = stream_create("gor.rep");
+        ASSERT_NE(stream, nullptr);
+        {
+            FullDisk disk(0);
+            for (const char* report : {"one\n", "two\n", "three\n", "four\n"}) {
+                ASSERT_GT(stream_print(stream, "%s", report), 0);
+                EXPECT_EQ(stream_flush(stream), -1);
+            }
+        }
+        FullDisk disk(row.room);
+        EXPECT_EQ(stream_flush(stream), row.lost == 0 ? 0 : -1);
+        EXPECT_EQ(directory.read("gor.rep"), row.file) << "at the flush that found the room";
+        EXPECT_EQ(stream_close(stream), row.lost == 0 ? 0 : -1);
+        EXPECT_EQ(directory.read("gor.rep"), row.file);
+        EXPECT_EQ(pc_reports_lost(), row.lost);
+    }
 }
 
 TEST_F(StreamTest, AFullDiskAtTheCloseFailsIt) {

@@ -178,6 +178,150 @@ TEST(TerminalOnAPty, TheTooSmallMessageFitsEveryWidth) {
     }
 }
 
+// Starts gor on a pty and leaves the title for the first-name field.
+void reach_the_form(PtyProcess& gor) {
+    ASSERT_TRUE(gor.read_until("Нажмите", std::chrono::seconds(5))) << gor.output();
+    gor.write("\r");
+    ASSERT_TRUE(gor.read_until("Главная", std::chrono::seconds(5))) << gor.output();
+    gor.read_until_quiet(std::chrono::milliseconds(50), std::chrono::seconds(2));
+}
+
+// An Esc typed while the mouse moves: the next motion report comes a few
+// milliseconds later, or in the same read, and the Esc must end the run all
+// the same; so must an Esc with a key right behind it.
+TEST(TerminalOnAPty, EscWithAReportOrAKeyCloseBehindEndsTheRun) {
+    struct Case {
+        const char* after;
+        int delay_ms;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"\x1b[<35;40;12M", 0, "a motion report in the same read"},
+        {"\x1b[<35;40;12M", 5, "a motion report 5 ms later"},
+        {"\x1b[<35;41;12M", 15, "a motion report 15 ms later"},
+        {"\x1b[C", 0, "Right typed fast after the Esc"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyProcess gor(directory.path(), 80, 25);
+        reach_the_form(gor);
+        if (row.delay_ms == 0) {
+            gor.write(std::string("\x1b") + row.after);
+        } else {
+            gor.write("\x1b");
+            std::this_thread::sleep_for(std::chrono::milliseconds(row.delay_ms));
+            gor.write(row.after);
+        }
+        const int status = gor.wait(std::chrono::seconds(2));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
+    }
+}
+
+// ESCDELAY, as ncurses programs read it: how long the rest of a sequence may
+// take after its ESC (a slow link), in milliseconds; 25 without it.
+TEST(TerminalOnAPty, EscDelayFromTheEnvironmentJoinsASlowSequence) {
+    struct Case {
+        const char* escdelay;  // nullptr: not set
+        int gap_ms;
+        bool ends;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"300", 80, false, "ESC [D with 80 ms between is Left under ESCDELAY=300"},
+        {nullptr, 80, true, "without ESCDELAY the ESC is Esc after 25 ms, as before"},
+        {"x", 80, true, "a value that is no number leaves the default"},
+        {"300", 600, true, "past ESCDELAY the ESC is Esc"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyOptions options;
+        if (row.escdelay != nullptr) options.environment.push_back(std::string("ESCDELAY=") + row.escdelay);
+        PtyProcess gor(directory.path(), 80, 25, options);
+        reach_the_form(gor);
+        gor.write("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.gap_ms));
+        gor.write("[D");
+        const int status = gor.wait(std::chrono::milliseconds(700));
+        if (row.ends) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wait_status_text(status);
+        } else {
+            EXPECT_EQ(status, -1) << "the form is gone: " << wait_status_text(status);
+            gor.write("\x1b");
+            EXPECT_NE(gor.wait(std::chrono::seconds(2)), -1) << "a lone Esc still ends it";
+        }
+    }
+}
+
+// A terminal gor cannot use is refused with what is wrong and what to do:
+// TERM unset or empty, a name without a terminfo entry, too few descriptors
+// for the wake-up pipes or for reading the entry.
+TEST(TerminalOnAPty, ATerminalThatCannotBeUsedIsRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> environment;
+        long open_files;
+        const char* said;
+        const char* fault;
+    };
+    std::vector<Case> cases = {
+        {{}, 0, "gor: TERM is not set, so the terminal's kind is not known: set it", "TERM unset"},
+        {{"TERM="}, 0, "gor: TERM is not set", "TERM empty"},
+        {{"TERM=no-such-terminal"},
+         0,
+         "gor: there is no terminfo entry for the terminal \"no-such-terminal\"",
+         "a name terminfo does not know"},
+    };
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the loader needs descriptors of its own first.
+    cases.push_back({{"TERM=xterm-256color"},
+                     3,
+                     "gor: cannot make the pipes that signals wake it with: Too many open files",
+                     "no descriptor left for the pipes"});
+    cases.push_back({{"TERM=xterm-256color"},
+                     7,
+                     "gor: cannot read the terminfo entry of the terminal \"xterm-256color\": Too many open files",
+                     "no descriptor left to read the terminfo entry"});
+#endif
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyOptions options;
+        options.environment = row.environment;
+        options.environment.push_back("PATH=/usr/bin:/bin");
+        options.only_given_environment = true;
+        options.open_files_limit = row.open_files;
+        PtyProcess gor(directory.path(), 80, 25, options);
+        const int status = gor.wait(std::chrono::seconds(3));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << wait_status_text(status);
+        EXPECT_NE(gor.output().find(row.said), std::string::npos) << gor.output();
+        EXPECT_FALSE(std::filesystem::exists(directory.path() / "gor.rep")) << "nothing started";
+    }
+}
+
+// A terminal that does not know its size (a serial line: 0x0) is taken as
+// LINES and COLUMNS say, else as 80x25.
+TEST(TerminalOnAPty, AWindowOfNoSizeIsTakenFromTheEnvironmentOr80x25) {
+    struct Case {
+        std::vector<std::string> environment;
+        const char* shown;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {{"TERM=xterm-256color"}, "Нажмите", "no size anywhere: 80x25, the title"},
+        {{"TERM=xterm-256color", "LINES=20", "COLUMNS=60"}, "(now 60x20)", "LINES and COLUMNS are the size"},
+        {{"TERM=vt100"}, "Нажмите", "not terminfo's 80x24 either"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.fault);
+        ScratchDirectory directory;
+        PtyProcess gor(directory.path(), 0, 0, row.environment);
+        EXPECT_TRUE(gor.read_until(row.shown, std::chrono::seconds(5))) << gor.output();
+        gor.write("\x1b");
+        gor.wait(std::chrono::seconds(2));
+    }
+}
+
 TEST(TerminalOnAPty, StandardInputThatIsNoTerminalIsRefused) {
     const std::string output = run_command(std::string("'") + GOR_BINARY + "' </dev/null 2>&1; echo status=$?");
     EXPECT_EQ(output, "gor: standard input is not a terminal\nstatus=1\n");

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/emulated/emulated_pc.h"
 #include "platform/pc_keys.h"
 #include "platform/terminal/palette.h"
 #include "tests/support/golden_screen.h"
@@ -81,6 +82,14 @@ TEST_P(TerminalKinds, TitleScreenInTheColoursTheTerminalHas) {
     // The keys of that terminfo entry reach the program too.
     terminal.type("<Enter>");
     ASSERT_TRUE(terminal.wait_for_text(form_marker));
+    // The form's frame to its last cell, the bottom-right one included, and
+    // nothing scrolled.
+    const TerminalScreen form = terminal.capture_screen();
+    const GoldenScreen form_golden = read_golden("form.screen");
+    ASSERT_GE(form.size(), 25u);
+    EXPECT_TRUE(form[24].size() >= 80 && form[24][79].text == form_golden.characters[24][79])
+        << "the bottom-right cell is not drawn";
+    EXPECT_EQ(form[0].size() >= 80 ? form[0][0].text : "", form_golden.characters[0][0]) << "the screen scrolled";
     terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
@@ -103,6 +112,58 @@ TEST(TerminalWithoutColours, ShowsTheTitleAndTheFormWithoutPaddingOnTheScreen) {
     terminal.type("<Esc>");
     ASSERT_TRUE(terminal.wait_for_exit());
     EXPECT_EQ(terminal.exit_status(), 0);
+}
+
+// The cells of a screen in reverse video, as "row,column" words.
+std::vector<std::string> reverse_cells(const TerminalScreen& screen) {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < screen.size(); ++row)
+        for (std::size_t column = 0; column < screen[row].size(); ++column)
+            if (screen[row][column].reverse) cells.push_back(std::to_string(row) + "," + std::to_string(column));
+    return cells;
+}
+
+std::vector<std::string> span_cells(int row, int column, int width) {
+    std::vector<std::string> cells;
+    for (int at = column; at < column + width; ++at) cells.push_back(std::to_string(row) + "," + std::to_string(at));
+    return cells;
+}
+
+// Without colours the focus stands out alone: reverse video is the focused
+// field's or box's, nothing else's; and where the terminal cannot hide its
+// cursor, the cursor stands where the PC's is, not on
+// the status line where the last cell was written (neither vt100 nor
+// xterm-mono has civis).
+TEST(TerminalWithoutColours, TheFocusAloneIsInReverseAndTheCursorIsThePcs) {
+    for (const std::string term : {"vt100", "xterm-mono"}) {
+        SCOPED_TRACE(term);
+        if (!terminfo_has(term)) GTEST_SKIP() << "no terminfo entry for " << term;
+        TmuxTerminal terminal(80, 25, {"TERM=" + term});
+        ASSERT_TRUE(terminal.wait_for_text(title_marker)) << terminal.capture_text();
+        terminal.type("<Enter>");
+        ASSERT_TRUE(terminal.wait_for_text(form_marker));
+        ASSERT_TRUE(terminal.wait_until([&] {
+            return reverse_cells(terminal.capture_screen()) == span_cells(3, 9, 32);
+        })) << "the first-name field, focused, alone in reverse";
+        terminal.type("Иван<Enter><Up><Right>");
+        ASSERT_TRUE(terminal.wait_for_text("У Р А Н")) << terminal.capture_text();
+        ASSERT_TRUE(terminal.wait_until([&] {
+            return reverse_cells(terminal.capture_screen()) == span_cells(3, 44, 11);
+        })) << "the planet box, focused, alone in reverse";
+        // Neither entry can hide the cursor (no civis).
+        ScratchDirectory directory;
+        script_reset(true);
+        script_keys("<Enter>Иван<Enter><Up><Right>");
+        run_until_script_ends();
+        const PcCursor cursor = pc_cursor();
+        EXPECT_FALSE(cursor.visible);
+        EXPECT_EQ(terminal.display("#{cursor_x},#{cursor_y}"),
+                  std::to_string(cursor.column) + "," + std::to_string(cursor.row))
+            << "the cursor where the PC has it";
+        terminal.type("<Esc>");
+        ASSERT_TRUE(terminal.wait_for_exit());
+        EXPECT_EQ(terminal.exit_status(), 0);
+    }
 }
 
 // A terminal that cannot place its cursor cannot show the screen: gor says
@@ -140,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalKinds, ::testing::Values(
     TerminalKind{"xterm",          8,   "eight colours: the bright foregrounds as bold"},
     TerminalKind{"linux",          8,   "the Linux console: eight colours, bright as bold, no 256 colours"},
     TerminalKind{"screen",         8,   "GNU screen's entry: eight colours"},
-    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"}),
+    TerminalKind{"st-256color",    256, "st: 256 colours, its keypad put in application mode"},
+    TerminalKind{"ansi",           8,   "margins that wrap at once: the bottom-right cell drawn by insertion, no scroll"}),
     [](const ::testing::TestParamInfo<TerminalKind>& info) {
         std::string name = info.param.term;
         for (char& c : name) if (c == '-') c = '_';
@@ -283,7 +345,8 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     const bool utf8 = std::string(row.charset) == "UTF-8";
     ScratchDirectory directory;
     PtyProcess gor(directory.path(), 60, 20,
-                   {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale});
+                   {"TERM=xterm-256color", std::string("LC_ALL=") + row.locale, std::string("LANG=") + row.locale,
+                    "PATH=/nonexistent"});
 
     // The message of a terminal too small, in the locale's set too.
     ASSERT_TRUE(gor.read_until(in_charset("окно терминала мало"), 5s)) << gor.output();
@@ -302,10 +365,19 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
     ASSERT_TRUE(gor.read_until(in_charset("Уpан"), 5s))
         << "the letters typed in " << row.charset << " are counted: Иван sums to 17, Uranus\n"
         << gor.output();
+    // The line after the end, in the locale's set too: F9 without lp,
+    // answered with Esc.
+    gor.write("\x1b[A\x1b[C\x1b[20~");
+    ASSERT_TRUE(gor.read_until(in_charset("готовность"), 5s)) << gor.output();
+    gor.clear_output();
     gor.write("\x1b");
     const int status = gor.wait(5s);
     ASSERT_NE(status, -1) << "still running after Esc";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_NE(gor.output().find(in_charset("gor: последний отчет не напечатан: lp не удалось запустить\r\n")),
+              std::string::npos)
+        << "the line after the end in " << row.charset << "\n"
+        << gor.output();
 }
 
 // clang-format off

@@ -24,12 +24,17 @@ const std::string long_paragraph =
     "и восприимчивость вызывают уважение даже у соперников. Кто-нибудь скажет, что это "
     "гордыня, но северо-западный ветер переменчив, и достопримечательности остаются.";
 
-// A paragraph of four lines that its best setting fills better than first
-// fit does, and that cannot take a line more or less.
+// A paragraph of four lines that cannot take a line more or less.
 const std::string teacher_paragraph =
     "   Старый учитель помнил каждого ученика по имени. Он знал, кто из них любит задачи, а кто стихи, "
     "кто боится отвечать у доски, а кто нарочно шумит, чтобы его заметили. Уроки его были похожи на "
     "разговор, и даже самые ленивые ждали их с нетерпением.";
+
+// A paragraph that its best setting fills better than first fit does.
+const std::string even_paragraph =
+    "   В браке они постоянны и заботливы, а дом их опрятен, как ухоженный сад. Он не выносит ни лжи, ни "
+    "закулисных интриг, держит слово, даже когда это невыгодно, и не умеет быть мелочным. Тело у него "
+    "сильное, но бережет он его мало: ушибы, ожоги, головные боли, жар и воспаления - обычные его спутники.";
 
 class TextSetterTest : public ::testing::Test {
 protected:
@@ -56,6 +61,16 @@ std::u32string letters_of(const std::u32string& text) {
     for (char32_t c : text)
         if (c != U' ' && c != U'-') letters.push_back(c == U'р' ? U'p' : c);
     return letters;
+}
+
+bool broken_end(const std::u32string& line) {
+    return line.size() >= 2 && line.back() == U'-' && line[line.size() - 2] != U' ';
+}
+
+std::size_t cyrillic_letters(const std::u32string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char32_t c) {
+        return (c >= U'\u0410' && c <= U'\u044F') || c == U'\u0401' || c == U'\u0451' || c == U'p';
+    }));
 }
 
 // The rules one set paragraph breaks, read off its lines alone: what a
@@ -95,6 +110,18 @@ std::vector<std::string> rules_broken(const std::vector<std::u32string>& lines, 
                     note("the gap after a one-letter word widened", i);
             if (i + 2 == lines.size() && line.back() == U'-' && line[line.size() - 2] != U' ')
                 note("a broken word before the last line", i);
+            if (broken_end(line)) {
+                // The letters either side of the break, the word's own hyphens aside.
+                const std::u32string& left = words.back();
+                const std::size_t left_from = left.find_last_of(U'-', left.size() - 2);
+                const std::u32string& next = lines[i + 1];
+                const std::size_t right_end = next.find_first_of(U" -");
+                if (cyrillic_letters(left.substr(left_from == std::u32string::npos ? 0 : left_from + 1)) < 3 ||
+                    cyrillic_letters(next.substr(0, right_end)) < 3)
+                    note("fewer than three letters at a break", i);
+                if (i >= 2 && broken_end(lines[i - 1]) && broken_end(lines[i - 2]))
+                    note("the third broken line end in a row", i);
+            }
         } else {
             if (end - start < text_setter::shortest_last_line) note("a last line under 15 characters", i);
             if (line.size() - end < indent) note("a last line filled to within the indent", i);
@@ -153,23 +180,42 @@ TEST_F(TextSetterTest, KeepsEveryLetterInOrderAndWritesLatinP) {
 }
 
 TEST_F(TextSetterTest, BreaksWordsOnlyWhereRussianAllows) {
-    const char* words[] = {
-        "человек", "уверенность", "ответственность", "восприимчивость",      "подъезд", "разыграть", "война",
-        "майский", "сестра",      "взбираться",      "достопримечательности"};
+    // Among them words that the patterns alone would break with two letters
+    // on one side ("ду-ше", "те-атре", "чувству-ет", "учит-ся").
+    const char* words[] = {"человек",
+                           "уверенность",
+                           "ответственность",
+                           "восприимчивость",
+                           "подъезд",
+                           "разыграть",
+                           "война",
+                           "майский",
+                           "сестра",
+                           "взбираться",
+                           "достопримечательности",
+                           "душе",
+                           "дело",
+                           "театре",
+                           "мастера",
+                           "чувствует",
+                           "вытягивает",
+                           "учится",
+                           "слово"};
     for (const char* word : words) {
         const std::u32string letters = from_utf8(word);
         for (std::size_t k : hyphenator.break_points(letters)) {
             const std::u32string left = letters.substr(0, k), right = letters.substr(k);
             const std::string shown = to_utf8(left) + "-" + to_utf8(right);
-            EXPECT_GE(left.size(), 2u) << shown;
-            EXPECT_GE(right.size(), 2u) << shown;
+            EXPECT_GE(left.size(), 3u) << shown << ": fewer than three letters left";
+            EXPECT_GE(right.size(), 3u) << shown << ": fewer than three letters carried";
             EXPECT_EQ(std::u32string(U"ьъйы").find(right.front()), std::u32string::npos) << shown;
             EXPECT_NE(left.find_first_of(U"аеёиоуыэюя"), std::u32string::npos) << shown << ": no vowel left";
             EXPECT_NE(right.find_first_of(U"аеёиоуыэюя"), std::u32string::npos) << shown << ": no vowel right";
         }
     }
     EXPECT_FALSE(hyphenator.break_points(from_utf8("ответственность")).empty()) << "the patterns do nothing";
-    EXPECT_TRUE(hyphenator.break_points(from_utf8("мир")).empty()) << "a three-letter word broken";
+    for (const char* word : {"мир", "душе", "дело", "слово"})
+        EXPECT_TRUE(hyphenator.break_points(from_utf8(word)).empty()) << word << ": a short word broken";
 }
 
 TEST_F(TextSetterTest, ReadsParagraphsAcrossSourceLines) {
@@ -243,7 +289,13 @@ TEST_F(TextSetterTest, KeepsTheRulesWhereFirstFitBreaksThem) {
          "   Он любит зимние праздники, запах хлеба, утренний туман, крепкий чай, теплый дом, свою работу, "
          "старые книги, долгие прогулки и горные тропы."},
         {"a broken word before the last line",
-         "   Он любит утренний туман, старые книги, запах хлеба, крепкий чай, тихий вечер в саду и свою работу."},
+         "   Говорит в лицо то, что думает, не хитрит, не держит камня за пазухой; накричав, быстро отходит "
+         "и зла не помнит. Обстановка для него значит не меньше, чем само дело."},
+        {"the third broken line end in a row",
+         "   Его место там, где нужны отвага и выносливость: армия, служба спасения, спорт, хирургия, "
+         "металлургия, техника, строительство, а также собственное дело, которое приходится отвоевывать "
+         "у конкурентов. Он разбрасывается, торопится, берется за десять дел сразу и до конца доводит два, "
+         "а ради красного словца порой готов приукрасить правду."},
     };
     for (const Case& c : cases) {
         const auto first_fit = set(c.source, {text_setter::Fit::first_fit, -1});
@@ -276,9 +328,9 @@ TEST_F(TextSetterTest, WidensTheGapAfterAOneLetterWordOnlyWhenNoOtherCan) {
 // Choosing the breaks of the whole paragraph fills more lines exactly than
 // first fit does, with the same number of lines and no rule broken by either.
 TEST_F(TextSetterTest, TotalFitDoublesFewerGapsThanFirstFit) {
-    const auto first_fit = set(teacher_paragraph, {text_setter::Fit::first_fit, -1});
+    const auto first_fit = set(even_paragraph, {text_setter::Fit::first_fit, -1});
     ASSERT_TRUE(errors.empty()) << all_errors();
-    const auto total = set(teacher_paragraph);
+    const auto total = set(even_paragraph);
     ASSERT_TRUE(errors.empty()) << all_errors();
     ASSERT_EQ(total.lines.size(), first_fit.lines.size());
     EXPECT_LT(lines_with_doubled_gaps(total), lines_with_doubled_gaps(first_fit));
@@ -322,4 +374,75 @@ TEST_F(TextSetterTest, SetsParagraphsLooserToReachTheWantedLines) {
         const auto result = set(text, {text_setter::Fit::total, unreachable});
         EXPECT_EQ(result.lines, best.lines) << unreachable << " lines";
     }
+}
+
+// Rivers as the eye finds them: gaps within a column of one another down
+// five lines of a paragraph make one, four lines or a gap that wanders off
+// do not, and a river never runs on into the next paragraph.
+TEST(TextSetterRivers, FoundWhereGapsStackDownFiveLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::u32string> lines;  // one paragraph each, "." for a letter
+        std::vector<int> paragraph_lines;
+        std::vector<text_setter::River> rivers;
+    };
+    const Case cases[] = {
+        {"five lines straight down",
+         {U"..... ....", U"..... ....", U"..... ....", U"..... ....", U"..... ...."},
+         {5},
+         {{0, 5, 5}}},
+        {"four lines",
+         {U"..... ....", U"..... ....", U"..... ....", U"..... ....", U"..........", U"..... ...."},
+         {6},
+         {}},
+        {"drifting a column a line, a doubled gap among them",
+         {U"... ......", U"....  ....", U"...... ...", U"....... ..", U"........ ."},
+         {5},
+         {{0, 5, 8}}},
+        {"two columns apart", {U"..... ....", U"... ......", U"..... ....", U"... ......", U"..... ...."}, {5}, {}},
+        {"across a paragraph's end",
+         {U"..... ....", U"..... ....", U"..... ....", U"..... ....", U"..... ....", U"..... ...."},
+         {3, 3},
+         {}},
+        {"six lines, counted once",
+         {U". ........", U". ........", U". ........", U". ........", U". ........", U". ........"},
+         {6},
+         {{0, 6, 1}}},
+    };
+    for (const Case& c : cases) {
+        text_setter::SetText set;
+        set.lines = c.lines;
+        int first = 0;
+        for (int lines : c.paragraph_lines) {
+            text_setter::ParagraphSetting paragraph;
+            paragraph.first_line = first;
+            paragraph.lines = lines;
+            set.paragraphs.push_back(paragraph);
+            first += lines;
+        }
+        const auto found = text_setter::rivers_of(set);
+        ASSERT_EQ(found.size(), c.rivers.size()) << c.what;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].first_line, c.rivers[i].first_line) << c.what;
+            EXPECT_EQ(found[i].lines, c.rivers[i].lines) << c.what;
+            EXPECT_EQ(found[i].column, c.rivers[i].column) << c.what;
+        }
+    }
+}
+
+// A paragraph whose best setting, blind to rivers, stacks its gaps down five
+// lines: the setter trades a little evenness for a page without them.
+TEST_F(TextSetterTest, KeepsGapsFromStackingIntoRivers) {
+    const std::string source =
+        "   А лучшее из того, что он делает, кажется ему самому не сделанным, а услышанным: мелодия пришла, "
+        "строка сложилась, нужное слово нашлось словно само собой. Так же живет лунный человек. Человек "
+        "Вулкана думает руками, и за него красноречивее слов говорит сделанная работа. Изобретатель по "
+        "складу, он докапывается до устройства вещей, ищет, как сделать иначе, и скучает там, где все давно "
+        "известно.";
+    const auto result = set(source);
+    ASSERT_TRUE(errors.empty()) << all_errors();
+    std::string shown;
+    for (const auto& line : result.lines) shown += "|" + to_utf8(line) + "|\n";
+    EXPECT_TRUE(text_setter::rivers_of(result).empty()) << shown;
+    EXPECT_EQ(joined(rules_broken(result.lines, 3)), "") << shown;
 }

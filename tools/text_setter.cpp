@@ -2,11 +2,13 @@
 // paragraphs flush to both edges of the catalogue's 71 columns.
 //
 // The line breaks of a paragraph are chosen together: a shortest path over
-// every place a line may end (a word end, a point inside a word that the
-// hyphenation patterns allow, or the hyphen of a compound word), kept apart
-// for every number of lines, so that a text can be given its exact count.
-// A path is priced first by the rules it breaks, then by its cost: lines with
-// doubled gaps, lines with most of their gaps doubled, hyphens.
+// every line that may be set (from a place a line may start to one it may
+// end: a word end, a point inside a word that the hyphenation patterns allow,
+// or the hyphen of a compound word), line after line, kept apart for every
+// number of lines, so that a text can be given its exact count. A path is
+// priced first by the rules it breaks, then by its cost: lines with doubled
+// gaps, lines with most of their gaps doubled, hyphens, gaps that go on down
+// a river.
 
 #include "tools/text_setter.h"
 
@@ -93,6 +95,10 @@ std::string quoted(const std::u32string& word) {
     return text;
 }
 
+std::size_t letters_in(const std::u32string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_cyrillic_letter));
+}
+
 Token make_token(const std::u32string& word, const Hyphenator& hyphenator, int source_line,
                  std::vector<std::string>& errors) {
     Token token;
@@ -119,7 +125,9 @@ Token make_token(const std::u32string& word, const Hyphenator& hyphenator, int s
     while (at < word.size()) {
         if (!is_cyrillic_letter(word[at])) {
             if (word[at] == U'-' && at > 0 && at + 1 < word.size() && is_cyrillic_letter(word[at - 1]) &&
-                is_cyrillic_letter(word[at + 1]))
+                is_cyrillic_letter(word[at + 1]) && letters >= shortest_broken_word &&
+                letters_in(word.substr(0, at)) >= fewest_letters_at_a_break &&
+                letters_in(word.substr(at + 1)) >= fewest_letters_at_a_break)
                 token.breaks.push_back({at + 1, false});
             ++at;
             continue;
@@ -280,16 +288,20 @@ struct Score {
 
 // What a line costs. A doubled gap anywhere in a line is what the eye sees,
 // so a line with any at all pays most; a line with most of its gaps doubled
-// pays again; hyphens pay less, two broken line ends in a row much more.
+// pays again; hyphens pay less (but more than half a doubled line), two
+// broken line ends in a row much more.
 constexpr double cost_of_a_doubled_line = 100;
 constexpr double cost_of_doubling = 100;  // times the share of gaps doubled, squared
 constexpr double cost_of_most_doubled = 400;
 constexpr double cost_of_widened_one_letter_gap = 40;
-constexpr double cost_of_a_hyphen = 35;
+constexpr double cost_of_a_hyphen = 60;
 constexpr double cost_of_a_compound_break = 15;
 constexpr double cost_of_two_broken_ends = 150;
 constexpr double cost_of_a_lone_word_end = 200;
 constexpr double cost_of_a_fault = 1e4;  // per column a faulty line misses by
+// A gap that continues the gaps of the two lines above it starts a river the
+// eye follows down the page; each further line of it pays more.
+constexpr double cost_of_a_river_line = 40;
 
 Score inner_line_score(const LineFacts& facts, const Span& span) {
     Score score;
@@ -379,8 +391,54 @@ std::vector<Candidate> candidates_from(const std::vector<Token>& tokens, const P
 
 using Setting = std::vector<Span>;
 
+// The columns of a set line's gaps, each as its first and last space.
+std::vector<Gap> gaps_of(const std::u32string& line) {
+    std::vector<Gap> gaps;
+    const std::size_t start = line.find_first_not_of(U' ');
+    if (start == std::u32string::npos) return gaps;
+    const std::size_t end = line.find_last_not_of(U' ') + 1;
+    for (std::size_t at = start; at < end; ++at) {
+        if (line[at] != U' ') continue;
+        std::size_t last = at;
+        while (line[last + 1] == U' ') ++last;
+        gaps.push_back({static_cast<int>(at), static_cast<int>(last)});
+        at = last;
+    }
+    return gaps;
+}
+
+bool gaps_touch(const Gap& a, const Gap& b) {
+    return a.first - 1 <= b.last && b.first - 1 <= a.last;
+}
+
+// How far down each gap of a line runs: one more than the deepest gap of the
+// line above that it touches (within a column), one when none does.
+std::vector<int> river_depths(const std::vector<Gap>& above, const std::vector<int>& above_depths,
+                              const std::vector<Gap>& gaps) {
+    std::vector<int> depths(gaps.size(), 1);
+    std::size_t from = 0;
+    for (std::size_t g = 0; g < gaps.size(); ++g) {
+        while (from < above.size() && above[from].last + 1 < gaps[g].first) ++from;
+        for (std::size_t a = from; a < above.size() && above[a].first - 1 <= gaps[g].last; ++a)
+            if (gaps_touch(above[a], gaps[g])) depths[g] = std::max(depths[g], above_depths[a] + 1);
+    }
+    return depths;
+}
+
+// What a line's gaps add to the rivers they continue: nothing for a gap the
+// line above does not continue into, then more for every line further down.
+double river_cost(const std::vector<int>& depths) {
+    double cost = 0;
+    for (int depth : depths)
+        if (depth >= 3) cost += cost_of_a_river_line * (depth - 2);
+    return cost;
+}
+
 // The best setting of a paragraph for every number of lines it can take,
-// by number of lines.
+// by number of lines. The choice goes line by line: a line's price depends on
+// the line above it (a third broken end in a row, gaps continuing a river),
+// so each line is reached from the best way to each line that may precede
+// it. How deep the rivers above run is taken from that best way alone.
 std::map<int, std::pair<Score, Setting>> settings_by_lines(const std::vector<Token>& tokens, int indent) {
     std::vector<Place> places;
     for (std::size_t t = 0; t < tokens.size(); ++t) {
@@ -391,41 +449,75 @@ std::map<int, std::pair<Score, Setting>> settings_by_lines(const std::vector<Tok
     std::map<Place, std::size_t> index;
     for (std::size_t i = 0; i < places.size(); ++i) index[places[i]] = i;
 
+    // Every line that may be set, by the place it starts at.
+    struct Line {
+        Candidate candidate;
+        std::size_t to = 0;  // index of the place it ends at
+        std::vector<Gap> gaps;
+    };
+    std::vector<Line> lines;
+    std::vector<std::vector<std::size_t>> lines_from(places.size());
+    for (std::size_t i = 0; i + 1 < places.size(); ++i)
+        for (const Candidate& candidate : candidates_from(tokens, places[i], indent)) {
+            const std::size_t to = index.at(candidate.span.last ? places.back() : candidate.span.to());
+            const bool first = i == 0;
+            lines_from[i].push_back(lines.size());
+            lines.push_back({candidate, to, gaps_of(build_line(tokens, candidate.span, first ? indent : 0).text)});
+        }
+
     struct Step {
         bool reached = false;
         Score score;
-        std::size_t from = 0;
-        Span span;
+        std::size_t previous = 0;  // the line above, when n > 1
+        std::vector<int> depths;   // of this line's gaps
     };
-    // best[i][n]: the best way to reach place i with n lines.
-    std::vector<std::vector<Step>> best(places.size());
-    best[0].resize(1);
-    best[0][0].reached = true;
-    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
-        if (best[i].empty()) continue;
-        for (const Candidate& candidate : candidates_from(tokens, places[i], indent)) {
-            const std::size_t j = index.at(candidate.span.last ? places.back() : candidate.span.to());
-            for (std::size_t n = 0; n < best[i].size(); ++n) {
-                if (!best[i][n].reached) continue;
-                const Score total = best[i][n].score + candidate.score;
-                if (best[j].size() < n + 2) best[j].resize(n + 2);
-                Step& step = best[j][n + 1];
-                if (!step.reached || total < step.score) step = {true, total, i, candidate.span};
+    // best[l][n]: the best way to set n lines, line l the n-th.
+    std::vector<std::vector<Step>> best(lines.size());
+    for (std::size_t l : lines_from[0]) {
+        best[l].resize(2);
+        best[l][1] = {true, lines[l].candidate.score, 0, std::vector<int>(lines[l].gaps.size(), 1)};
+    }
+    // Lines are taken in the order of the places they start at, so every line
+    // is final before the lines that may follow it are priced from it.
+    for (std::size_t i = 0; i + 1 < places.size(); ++i)
+        for (std::size_t l : lines_from[i]) {
+            const Line& above = lines[l];
+            if (above.candidate.span.last) continue;
+            for (std::size_t n = 1; n < best[l].size(); ++n) {
+                const Step& from = best[l][n];
+                if (!from.reached) continue;
+                for (std::size_t m : lines_from[above.to]) {
+                    const Line& line = lines[m];
+                    Score total = from.score + line.candidate.score;
+                    const bool third_broken_end = line.candidate.span.broken_end() &&
+                                                  above.candidate.span.broken_end() &&
+                                                  above.candidate.span.first_offset > 0;
+                    if (third_broken_end) total.faults += 1;
+                    std::vector<int> depths = river_depths(above.gaps, from.depths, line.gaps);
+                    total.cost += river_cost(depths);
+                    if (best[m].size() < n + 2) best[m].resize(n + 2);
+                    Step& step = best[m][n + 1];
+                    if (!step.reached || total < step.score) step = {true, total, l, std::move(depths)};
+                }
             }
         }
-    }
+
     std::map<int, std::pair<Score, Setting>> settings;
-    const std::size_t end = places.size() - 1;
-    for (std::size_t n = 1; n < best[end].size(); ++n) {
-        if (!best[end][n].reached) continue;
-        Setting spans;
-        std::size_t at = end;
-        for (std::size_t lines = n; lines > 0; --lines) {
-            spans.push_back(best[at][lines].span);
-            at = best[at][lines].from;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (!lines[l].candidate.span.last) continue;
+        for (std::size_t n = 1; n < best[l].size(); ++n) {
+            if (!best[l][n].reached) continue;
+            auto known = settings.find(static_cast<int>(n));
+            if (known != settings.end() && !(best[l][n].score < known->second.first)) continue;
+            Setting spans;
+            std::size_t at = l;
+            for (std::size_t k = n; k > 0; --k) {
+                spans.push_back(lines[at].candidate.span);
+                at = best[at][k].previous;
+            }
+            std::reverse(spans.begin(), spans.end());
+            settings[static_cast<int>(n)] = {best[l][n].score, spans};
         }
-        std::reverse(spans.begin(), spans.end());
-        settings[static_cast<int>(n)] = {best[end][n].score, spans};
     }
     return settings;
 }
@@ -468,6 +560,8 @@ void check_paragraph(const std::vector<Token>& tokens, const Setting& spans, int
             errors.push_back(at + "is " + std::to_string(line.size()) + " characters wide");
             continue;
         }
+        if (i >= 2 && spans[i].broken_end() && spans[i - 1].broken_end() && spans[i - 2].broken_end())
+            errors.push_back(at + "is the third line in a row to end in a broken word");
         if (!spans[i].last) {
             if (line.find(U"   ", static_cast<std::size_t>(i == 0 ? indent : 0)) != std::u32string::npos)
                 errors.push_back(at + "needs more than two spaces in a gap (cannot be justified)");
@@ -492,6 +586,33 @@ void check_paragraph(const std::vector<Token>& tokens, const Setting& spans, int
 
 }  // namespace
 
+std::vector<River> rivers_of(const SetText& set) {
+    std::vector<River> rivers;
+    for (const ParagraphSetting& paragraph : set.paragraphs) {
+        std::vector<std::vector<Gap>> gaps;
+        std::vector<std::vector<int>> depths;
+        for (int i = 0; i < paragraph.lines; ++i) {
+            gaps.push_back(gaps_of(set.lines[static_cast<std::size_t>(paragraph.first_line + i)]));
+            depths.push_back(i == 0 ? std::vector<int>(gaps.back().size(), 1)
+                                    : river_depths(gaps[gaps.size() - 2], depths.back(), gaps.back()));
+        }
+        // A river ends at a gap deep enough that no gap below goes on from.
+        for (std::size_t i = 0; i < gaps.size(); ++i)
+            for (std::size_t g = 0; g < gaps[i].size(); ++g) {
+                if (depths[i][g] < river_lines) continue;
+                bool goes_on = false;
+                if (i + 1 < gaps.size())
+                    for (std::size_t b = 0; b < gaps[i + 1].size(); ++b)
+                        goes_on =
+                            goes_on || (gaps_touch(gaps[i][g], gaps[i + 1][b]) && depths[i + 1][b] == depths[i][g] + 1);
+                if (!goes_on)
+                    rivers.push_back({paragraph.first_line + static_cast<int>(i) + 1 - depths[i][g], depths[i][g],
+                                      gaps[i][g].first});
+            }
+    }
+    return rivers;
+}
+
 bool is_one_letter_word(const std::u32string& word) {
     static const std::u32string words = U"вкиосуаяВКИОСУАЯ";
     const std::size_t at = word.find_first_not_of(U"(\"'");
@@ -508,7 +629,7 @@ Hyphenator::~Hyphenator() {
 
 std::vector<std::size_t> Hyphenator::break_points(const std::u32string& letters) const {
     std::vector<std::size_t> points;
-    if (dictionary_ == nullptr || letters.size() < 4) return points;
+    if (dictionary_ == nullptr || letters.size() < shortest_broken_word) return points;
     std::string word;
     for (char32_t c : letters) {
         const unsigned char code = koi8r_of_small_letter(to_lower(c));
@@ -530,7 +651,7 @@ std::vector<std::size_t> Hyphenator::break_points(const std::u32string& letters)
     for (std::size_t i = 0; i + 1 < word.size(); ++i) {
         if ((hyphens[i] - '0') % 2 == 0) continue;
         const std::size_t k = i + 1;  // break between letters[i] and letters[i + 1]
-        if (k < 2 || letters.size() - k < 2) continue;
+        if (k < fewest_letters_at_a_break || letters.size() - k < fewest_letters_at_a_break) continue;
         const auto left_has_vowel = std::any_of(letters.begin(), letters.begin() + k, is_vowel);
         const auto right_has_vowel = std::any_of(letters.begin() + k, letters.end(), is_vowel);
         if (!left_has_vowel || !right_has_vowel || may_not_start_a_line(letters[k])) continue;

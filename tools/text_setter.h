@@ -16,11 +16,15 @@
 //     the line already is;
 //   - a paragraph's last line holds at least 15 characters besides its indent
 //     and leaves at least the indent free at its end;
-//   - the line before a paragraph's last does not end in a broken word.
+//   - the line before a paragraph's last does not end in a broken word;
+//   - a word of five letters or fewer is never broken, and a break leaves at
+//     least three letters on the line and carries at least three;
+//   - no more than two lines in a row end in a broken word.
 // Within these rules the breaks of a paragraph are chosen together, so that as
-// few lines as can be have doubled gaps, and hyphens stay rare. When the
-// wanted number of lines of the whole text is given, each paragraph is set as
-// tight or as loose as it lawfully can to reach it, at the least cost.
+// few lines as can be have doubled gaps, hyphens stay rare, and gaps do not
+// stack down the lines into rivers. When the wanted number of lines of the
+// whole text is given, each paragraph is set as tight or as loose as it
+// lawfully can to reach it, at the least cost.
 //
 // This is a build tool, not part of the program: it may use the whole
 // standard library and libhyphen.
@@ -34,6 +38,13 @@ namespace text_setter {
 
 inline constexpr std::size_t line_width = 71;
 inline constexpr std::size_t shortest_last_line = 15;
+// A word is broken only when it has this many letters, leaving at least
+// fewest_letters_at_a_break on the line and carrying as many to the next.
+inline constexpr std::size_t shortest_broken_word = 6;
+inline constexpr std::size_t fewest_letters_at_a_break = 3;
+// Gaps that touch (lie within a column of each other) down this many lines
+// of a paragraph make a river, which the eye follows instead of the words.
+inline constexpr int river_lines = 5;
 
 // One paragraph as read from the source: its indent and its words.
 struct Paragraph {
@@ -61,6 +72,19 @@ struct LineShape {
     int gaps = 0;         // gaps between words
     int doubled = 0;      // gaps widened to two spaces (or more, when faulty)
     bool hyphen = false;  // ends in a word broken by hyphenation
+};
+
+// A gap of a set line: the columns of its first and last space.
+struct Gap {
+    int first = 0, last = 0;
+};
+
+// A river: gaps touching one another down lines [first_line, first_line +
+// lines) of one paragraph, its last gap starting at column (0-based).
+struct River {
+    int first_line = 0;
+    int lines = 0;
+    int column = 0;
 };
 
 // The setter's result: the set lines (code points, the Latin p already in
@@ -94,8 +118,9 @@ public:
     bool loaded() const { return dictionary_ != nullptr; }
     // Positions k (1 to size-1) at which a run of Cyrillic letters may be
     // broken as letters[0, k) + "-" / letters[k, size): allowed by the
-    // patterns, at least two letters on either side, a vowel on either side,
-    // and the next line not starting with ь, ъ, й or ы.
+    // patterns, at least three letters on either side (so never in a word of
+    // five letters or fewer), a vowel on either side, and the next line not
+    // starting with ь, ъ, й or ы.
     std::vector<std::size_t> break_points(const std::u32string& letters) const;
 
 private:
@@ -108,6 +133,9 @@ std::vector<Paragraph> read_paragraphs(const std::string& utf8_source, std::vect
 // Sets the paragraphs into lines of line_width characters.
 SetText set_paragraphs(const std::vector<Paragraph>& paragraphs, const Hyphenator& hyphenator,
                        const SetOptions& options = {});
+
+// The rivers of a set text, at least river_lines long, by their last line.
+std::vector<River> rivers_of(const SetText& set);
 
 // True for a word that is one of the one-letter words no line may end with.
 bool is_one_letter_word(const std::u32string& word);

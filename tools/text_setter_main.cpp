@@ -16,6 +16,7 @@
 // Exit status 0 when every text is set without fault and fits, 1 otherwise, 2
 // on a usage error.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,8 @@ struct Figures {
     int lines = 0, justified = 0, hyphens = 0;
     std::vector<int> doubled, most_doubled;  // 1-based body lines
     int fewest = 0, most = 0;                // lines the paragraphs can take together
+    int hyphens_in_a_row = 0;                // the most lines in a row ending in a hyphen
+    std::vector<text_setter::River> rivers;
 };
 
 Figures figures_of(const text_setter::SetText& set) {
@@ -76,11 +79,15 @@ Figures figures_of(const text_setter::SetText& set) {
     for (std::size_t i = 0; i < set.shapes.size(); ++i) {
         const text_setter::LineShape& shape = set.shapes[i];
         if (shape.hyphen) ++figures.hyphens;
+        int run = 0;
+        for (std::size_t j = i + 1; j > 0 && set.shapes[j - 1].hyphen; --j) ++run;
+        figures.hyphens_in_a_row = std::max(figures.hyphens_in_a_row, run);
         if (shape.last) continue;
         ++figures.justified;
         if (shape.doubled > 0) figures.doubled.push_back(static_cast<int>(i) + 1);
         if (2 * shape.doubled > shape.gaps) figures.most_doubled.push_back(static_cast<int>(i) + 1);
     }
+    figures.rivers = text_setter::rivers_of(set);
     for (const auto& paragraph : set.paragraphs) {
         figures.fewest += paragraph.fewest_lines;
         figures.most += paragraph.most_lines;
@@ -119,7 +126,14 @@ void print_report(const text_setter::SetText& set, std::size_t faults) {
               << line_list(figures.doubled) << "\n";
     std::cout << "most gaps doubled: " << lines_of(figures.most_doubled.size()) << line_list(figures.most_doubled)
               << "\n";
-    std::cout << "hyphens: " << lines_of(static_cast<std::size_t>(figures.hyphens)) << "\n";
+    std::cout << "hyphens: " << lines_of(static_cast<std::size_t>(figures.hyphens)) << ", at most "
+              << figures.hyphens_in_a_row << " in a row\n";
+    std::cout << "rivers: " << figures.rivers.size();
+    for (std::size_t i = 0; i < figures.rivers.size(); ++i)
+        std::cout << (i == 0 ? " (" : ", ") << "lines " << figures.rivers[i].first_line + 1 << "-"
+                  << figures.rivers[i].first_line + figures.rivers[i].lines << " column "
+                  << figures.rivers[i].column + 1;
+    std::cout << (figures.rivers.empty() ? "" : ")") << "\n";
     std::cout << "faults: " << faults << (faults > 0 ? " (named above)" : "") << "\n";
     std::cout << "the paragraphs can take " << figures.fewest << ".." << figures.most << " lines\n";
 }
@@ -207,8 +221,8 @@ int main(int argc, char** argv) {
 
     if (options.summary) {
         bool all_well = true;
-        std::printf("%-12s %5s %6s %9s %8s %5s %7s %6s\n", "text", "lines", "wanted", "can take", "doubled", "most",
-                    "hyphens", "faults");
+        std::printf("%-12s %5s %6s %9s %8s %5s %7s %6s %6s %6s\n", "text", "lines", "wanted", "can take", "doubled",
+                    "most", "hyphens", "in row", "rivers", "faults");
         Figures total;
         int total_faults = 0;
         for (const std::string& path : options.sources) {
@@ -217,19 +231,23 @@ int main(int argc, char** argv) {
             const Figures figures = figures_of(result.set);
             const std::string range = std::to_string(figures.fewest) + ".." + std::to_string(figures.most);
             const int faults = static_cast<int>(result.set.errors.size());
-            std::printf("%-12s %5d %6d %9s %8zu %5zu %7d %6d\n", std::filesystem::path(path).stem().c_str(),
+            std::printf("%-12s %5d %6d %9s %8zu %5zu %7d %6d %6zu %6d\n", std::filesystem::path(path).stem().c_str(),
                         figures.lines, result.wanted, range.c_str(), figures.doubled.size(),
-                        figures.most_doubled.size(), figures.hyphens, faults);
+                        figures.most_doubled.size(), figures.hyphens, figures.hyphens_in_a_row, figures.rivers.size(),
+                        faults);
             total.lines += figures.lines;
             total.doubled.insert(total.doubled.end(), figures.doubled.begin(), figures.doubled.end());
             total.most_doubled.insert(total.most_doubled.end(), figures.most_doubled.begin(),
                                       figures.most_doubled.end());
             total.hyphens += figures.hyphens;
+            total.hyphens_in_a_row = std::max(total.hyphens_in_a_row, figures.hyphens_in_a_row);
+            total.rivers.insert(total.rivers.end(), figures.rivers.begin(), figures.rivers.end());
             total_faults += faults;
             all_well = all_well && result.errors.empty();
         }
-        std::printf("%-12s %5d %6s %9s %8zu %5zu %7d %6d\n", "all", total.lines, "", "", total.doubled.size(),
-                    total.most_doubled.size(), total.hyphens, total_faults);
+        std::printf("%-12s %5d %6s %9s %8zu %5zu %7d %6d %6zu %6d\n", "all", total.lines, "", "", total.doubled.size(),
+                    total.most_doubled.size(), total.hyphens, total.hyphens_in_a_row, total.rivers.size(),
+                    total_faults);
         return all_well ? 0 : 1;
     }
 

@@ -53,6 +53,10 @@ inline std::uint16_t dos_offset(const void* pointer) {
     return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
+// The last row of the text screen (24 on a screen of 25 rows), from the BIOS
+// data area.
+std::uint8_t dos_screen_last_row();
+
 // ---- DOS file handles (interrupt 21h) --------------------------------------
 inline constexpr std::uint16_t dos_printer_handle = 4;  // stdprn, open from the start
 
@@ -90,11 +94,15 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto);
 // line; the warning is seen once the program waits for a key with it there.
 // A print answered with Esc ends the program at once, and the end clears
 // the screen: main.cpp then says it after the end.
-// Why the failed report was not printed, as the end of a sentence, or null
+// Why the failed report was not printed, as the end of a sentence in code
+// page 866, or null
 // when no failure waits to be told.
 const char* dos_print_failure_unseen();
 // Called by the console each time the program waits for a key.
 void dos_print_failure_seen();
+// How many reports never reached a report file, counted at its close: said
+// after the end too.
+std::uint16_t dos_reports_lost();
 
 // The program's entry, called by the start-up code with DS = ES = SS set up,
 // the BSS cleared and the FPU initialised; its result is the exit status.

@@ -1,10 +1,14 @@
 // The real PC behind the seam: the CRT controller's ports, the BIOS video
 // services (interrupt 10h), the mouse driver (interrupt 33h) and the DOS
-// console (interrupt 21h) with the one-key push-back slot of our own.
+// console (interrupt 21h) with the one-key push-back slot of our own, its
+// characters read as the system writes them (р as p, ё as "/"). The
+// console is standard input: the keyboard, or what the shell redirected it
+// to until that ends.
 //
 // The mouse driver is called only when interrupt 33h points at one: DOS
 // leaves the vector null, or at an IRET, when no driver is loaded, and
 // calling through it then would jump into nowhere.
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "platform/push_back_slot.h"
@@ -17,6 +21,15 @@ constexpr std::uint16_t mouse_vector_offset = 0x33 * 4;  // in segment 0
 constexpr std::uint8_t clear_attribute = 0x07;  // light grey on black
 
 PushBackSlot push_back_slot;
+bool scan_code_follows = false;  // DOS's last read gave the 0 of an extended key
+
+constexpr std::uint16_t standard_input = 0;
+constexpr long device_bit = 0x80;  // of a handle's device information word
+constexpr long console_input_bit = 0x01;
+constexpr long nul_bit = 0x04;
+constexpr char console_device_name[] = "CON";
+
+bool reading_the_console = false;  // handle 0 known to be the console
 
 std::uint16_t high_low(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::uint16_t>((high << 8) | low);
@@ -65,6 +78,13 @@ void bios_set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t 
     dos_interrupt<dos_video_interrupt>(registers);
 }
 
+// The row count is kept by EGA and later BIOSes; before them a text screen
+// has 25 rows, and the byte is 0.
+std::uint8_t dos_screen_last_row() {
+    const std::uint8_t last_row = mem_read_byte(bios_data_segment, bios_screen_rows_minus_one);
+    return last_row != 0 ? last_row : 24;
+}
+
 // ---- Mouse driver, interrupt 33h -------------------------------------------
 
 // INT 33h AX=0000h, Reset Driver and Read Status: AX=FFFFh when installed.
@@ -101,24 +121,66 @@ std::uint16_t mouse_button_presses(std::uint16_t button) {
 
 // ---- DOS console, interrupt 21h --------------------------------------------
 
+namespace {
+
+// INT 21h AX=4406h, IOCTL Get Input Status: on a file AL=00h once its
+// pointer is at the end.
+bool file_input_ended(std::uint16_t handle) {
+    DosRegisters registers;
+    registers.ax = 0x4406;
+    registers.bx = handle;
+    if (dos_interrupt<dos_function_interrupt>(registers)) return false;
+    return (registers.ax & 0xFF) == 0;
+}
+
+// Standard input redirected (GOR.EXE < KEYS.TXT) that has ended must not be
+// read again: DOS would give the file's last byte, or NUL's zeros, for ever,
+// keys that nobody typed. Handle 0 is then made the console's (CON opened,
+// function 46h), so that the keyboard is read from there on.
+void keyboard_once_redirected_input_ends() {
+    if (reading_the_console) return;
+    const long information = dos_device_information(standard_input);
+    if (information < 0) return;
+    if ((information & device_bit) != 0) {
+        reading_the_console = (information & console_input_bit) != 0;
+        if ((information & nul_bit) == 0) return;
+    } else if (!file_input_ended(standard_input)) {
+        return;
+    }
+    const int console = dos_open_for_reading(console_device_name);
+    if (console < 0) return;
+    reading_the_console = dos_force_duplicate(static_cast<std::uint16_t>(console), standard_input);
+    dos_close(static_cast<std::uint16_t>(console));
+}
+
+}  // namespace
+
 // INT 21h AH=0Bh, Check Standard Input Status: AL=FFh when a key waits.
 // The program waits for a key with whatever the status line shows.
 bool console_key_waiting() {
     dos_print_failure_seen();
+    keyboard_once_redirected_input_ends();
     DosRegisters registers;
     registers.ax = 0x0B00;
     dos_interrupt<dos_function_interrupt>(registers);
     return (registers.ax & 0xFF) != 0;
 }
 
-// The push-back slot, else INT 21h AH=07h, Direct Character Input Without Echo.
+// The push-back slot, else INT 21h AH=07h, Direct Character Input Without
+// Echo. A character comes as the system writes it (a Russian keyboard driver
+// gives E0h for р and F1h for ё: the Latin p and "/"); the read after a 0 is
+// an extended key's scan code, which stays as DOS gave it.
 std::uint8_t console_read_key() {
     if (std::uint8_t pushed = 0; push_back_slot.take(pushed)) return pushed;
     dos_print_failure_seen();
+    keyboard_once_redirected_input_ends();
     DosRegisters registers;
     registers.ax = 0x0700;
     dos_interrupt<dos_function_interrupt>(registers);
-    return static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const auto read = static_cast<std::uint8_t>(registers.ax & 0xFF);
+    const bool scan_code = scan_code_follows;
+    scan_code_follows = !scan_code && read == 0;
+    return scan_code ? read : cp866_as_written(read);
 }
 
 bool console_push_key(std::int16_t key) {
@@ -136,11 +198,9 @@ void console_write_char(std::uint8_t character) {
 
 // INT 10h AH=06h with AL=0 blanks the whole window, rows and columns as the
 // BIOS data area gives them, in light grey on black; AH=02h then homes the
-// cursor of the active page. The row count is kept by EGA and later BIOSes;
-// before them a text screen has 25 rows.
+// cursor of the active page.
 void console_clear_screen() {
-    std::uint8_t last_row = mem_read_byte(bios_data_segment, bios_screen_rows_minus_one);
-    if (last_row == 0) last_row = 24;
+    const std::uint8_t last_row = dos_screen_last_row();
     const std::uint8_t last_column =
         static_cast<std::uint8_t>(mem_read_byte(bios_data_segment, bios_screen_columns) - 1);
     DosRegisters registers;

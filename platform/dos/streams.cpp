@@ -25,6 +25,7 @@
 // user over the program's screen.
 #include <cstdarg>
 
+#include "platform/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/pc.h"
 #include "platform/report_file.h"
@@ -41,10 +42,14 @@ struct Stream {
     // reports that the file has not taken yet, then the report being made.
     std::uint32_t committed = 0;
     std::uint32_t spilled = 0;
-    bool refusing = false;  // the report being made could not be kept
-    bool lost = false;      // a report was dropped: the close says so
+    bool refusing = false;   // the report being made could not be kept
+    std::uint16_t lost = 0;  // reports dropped: the close says so
     std::uint16_t report_start = 0;
     std::uint16_t buffered = 0;
+    // Where each waiting report ends in the buffer: more than its 8 KB can
+    // hold (a report is 1.1 KB at least), so that the buffer runs out first.
+    std::uint16_t waiting_ends[16] = {};
+    std::uint16_t waiting_count = 0;
     std::uint16_t capacity = 0;
     char* buffer = nullptr;
 
@@ -321,11 +326,17 @@ bool dos_force_duplicate(std::uint16_t handle, std::uint16_t onto) {
 namespace {
 
 const char* print_failure_unseen = nullptr;
+// The reports that never reached a closed file: dropped, or still waiting.
+std::uint16_t reports_lost = 0;
 
-constexpr char no_printer[] = "there is no printer";
-constexpr char printer_refused[] = "the printer did not take it (not ready, or no paper)";
+constexpr auto no_printer = CP866("принтера нет");
+constexpr auto printer_refused = CP866("принтер его не принял (не готов или нет бумаги)");
 
 }  // namespace
+
+std::uint16_t dos_reports_lost() {
+    return reports_lost;
+}
 
 const char* dos_print_failure_unseen() {
     return print_failure_unseen;
@@ -426,7 +437,7 @@ bool printer_connected() {
 // warns.
 Stream* stream_printer() {
     if (!printer_connected()) {
-        print_failure_unseen = no_printer;
+        print_failure_unseen = no_printer.c_str();
         return nullptr;
     }
     printer = Stream{};
@@ -455,7 +466,7 @@ int stream_flush(Stream* stream) {
     flush_device(*stream);
     const bool delivered = !stream->failed;
     stream->failed = false;
-    print_failure_unseen = delivered ? nullptr : printer_refused;
+    print_failure_unseen = delivered ? nullptr : printer_refused.c_str();
     return delivered ? 0 : -1;
 }
 
@@ -463,7 +474,8 @@ int stream_flush(Stream* stream) {
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->device) return stream_flush(stream);
-    bool delivered = report_end(*stream) && !stream->lost;
+    bool delivered = report_end(*stream) && stream->lost == 0;
+    reports_lost = static_cast<std::uint16_t>(reports_lost + report_lost_count(*stream));
     if (!dos_close(stream->handle)) delivered = false;
     *stream = Stream{};
     return delivered ? 0 : -1;

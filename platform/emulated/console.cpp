@@ -1,10 +1,12 @@
 // The emulated keyboard and DOS console: a buffer of typed bytes, each with
-// the Ctrl state it was typed with, the console's one-key push-back slot, and
+// the Ctrl state it was typed with (a typed character kept as the system
+// writes it, р as p and ё as "/"), the console's one-key push-back slot, and
 // the console's character output and screen clearing.
 //
 // Where DOS spins until a key arrives, the emulated console hands the wait
 // to whoever feeds it (the terminal front end sleeps on the terminal), so a
 // program waiting for a key costs no CPU.
+#include "platform/cp866.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/emulated/internal.h"
 #include "platform/push_back_slot.h"
@@ -58,6 +60,14 @@ void wait_for_input() {
     if (input_wait != nullptr) input_wait();
 }
 
+// The byte goes into the buffer as it stands.
+bool queue_byte(std::uint8_t code, bool ctrl) {
+    if (keyboard.count == keyboard_capacity) return false;
+    keyboard.bytes[(keyboard.head + keyboard.count) % keyboard_capacity] = TypedByte{code, ctrl};
+    ++keyboard.count;
+    return true;
+}
+
 }  // namespace
 
 void emulated_console_reset() {
@@ -71,17 +81,17 @@ void pc_set_input_wait(PcInputWait wait) {
     input_wait = wait;
 }
 
+// A typed character comes in as the system writes it (р as p, ё as "/");
+// every front end's text, typed or pasted, enters here.
 bool pc_queue_key(std::uint8_t code, bool ctrl) {
-    if (keyboard.count == keyboard_capacity) return false;
-    keyboard.bytes[(keyboard.head + keyboard.count) % keyboard_capacity] = TypedByte{code, ctrl};
-    ++keyboard.count;
-    return true;
+    return queue_byte(cp866_as_written(code), ctrl);
 }
 
+// A scan code is no character: it goes in as it came.
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl) {
     if (pc_keyboard_free() < 2) return false;
-    pc_queue_key(0, ctrl);
-    pc_queue_key(scan, ctrl);
+    queue_byte(0, ctrl);
+    queue_byte(scan, ctrl);
     return true;
 }
 

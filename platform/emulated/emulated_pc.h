@@ -49,7 +49,8 @@ using PcInputWait = void (*)();
 void pc_set_input_wait(PcInputWait wait);
 
 // Queues one byte as the keyboard would deliver it, with the Ctrl flag it was
-// typed with; false when the keyboard buffer is full.
+// typed with; false when the keyboard buffer is full. A typed character goes
+// in as the system writes it (cp866_as_written: р as p, Ё and ё as "/").
 bool pc_queue_key(std::uint8_t code, bool ctrl = false);
 // Queues an extended key: 0 and then its scan code.
 bool pc_queue_extended_key(std::uint8_t scan, bool ctrl = false);
@@ -89,6 +90,11 @@ void pc_set_printer(const PcPrinter* printer);
 // was Esc, which ended the run, or an Esc typed during the job did). The
 // owner says it once the screen is gone.
 bool pc_print_failure_unseen();
+
+// How many reports never reached the report file, counted when it was
+// closed: refused for want of room, or still waiting for room on the disk.
+// The owner says it once the screen is gone.
+int pc_reports_lost();
 
 // ---- Streams ---------------------------------------------------------------
 // Writes out every open stream's buffer as far as it goes without waiting;

@@ -8,10 +8,13 @@
 // (the link itself, never what it points to), is renamed to the same name
 // with the extension .bak, replacing an older one; when that rename fails,
 // the file is left as it is and no stream is given, so that nothing is lost.
-// The name is then opened without following a symbolic link, without
-// waiting (a FIFO nobody reads would block) and without truncating (what is
-// opened is new or empty); anything but a regular file (a FIFO, a socket, a
-// device) is no report file: no stream is given.
+// A regular file with other names (a hard link) is kept the same way, even
+// empty, so that no other file is written through it. Anything but a regular
+// file (a FIFO, a socket, a device) is no report file and is not even
+// opened: no stream is given. The name is then opened without following a
+// symbolic link, without waiting (a FIFO put there meanwhile would block)
+// and without truncating (what is opened is new or empty), and looked at
+// again.
 //
 // The file's buffer is the stream's promise that what was printed reaches
 // the file whole and in order. A flush (the report's end) writes the buffer
@@ -43,8 +46,10 @@
 #include "platform/report_file.h"
 
 namespace {
-// Enough for a dozen reports waiting for room on the disk.
+// Enough for about 30 reports waiting for room on the disk (a report is
+// 1.1 to 2.5 KB); the table of waiting reports has room for more.
 constexpr std::size_t file_buffer_size = 64 * 1024;
+constexpr int waiting_reports_most = 64;
 }  // namespace
 
 struct Stream {
@@ -62,9 +67,13 @@ struct Stream {
     off_t committed = 0;
     off_t spilled = 0;
     bool refusing = false;  // the report being made could not be kept
-    bool lost = false;      // a report was dropped: the close says so
+    int lost = 0;           // reports dropped: the close says so
     std::size_t report_start = 0;
     std::size_t buffered = 0;
+    // Where each waiting report ends in the buffer; more than the buffer
+    // can hold, so that the buffer is what runs out.
+    std::size_t waiting_ends[waiting_reports_most] = {};
+    int waiting_count = 0;
     static constexpr std::size_t capacity = file_buffer_size;
     char buffer[file_buffer_size] = {};
 
@@ -84,6 +93,9 @@ Stream streams[stream_slots];
 Stream printer_job;
 const PcPrinter* owner_printer = nullptr;
 bool print_failure_unseen = false;
+// The reports that never reached a closed report file: dropped, or still
+// waiting for room at the close.
+int reports_lost = 0;
 // The keys already queued when a print failed: typed before its warning
 // showed (during the job, say), their reading is no sign it was seen.
 std::size_t keys_typed_before_warning = 0;
@@ -147,7 +159,9 @@ bool end_print_job(Stream& job) {
 bool keep_previous(const char* name) {
     struct stat found = {};
     if (::lstat(name, &found) != 0) return true;  // nothing there (or nothing we could see)
-    const bool worth_keeping = S_ISLNK(found.st_mode) || (S_ISREG(found.st_mode) && found.st_size > 0);
+    // A file with other names (hard links) is another file too, even empty.
+    const bool worth_keeping =
+        S_ISLNK(found.st_mode) || (S_ISREG(found.st_mode) && (found.st_size > 0 || found.st_nlink > 1));
     if (!worth_keeping) return true;
     char backup[4096];
     const char* slash = std::strrchr(name, '/');
@@ -171,6 +185,7 @@ void emulated_streams_reset() {
     printer_job = Stream{};
     print_failure_unseen = false;
     keys_typed_before_warning = 0;
+    reports_lost = 0;
 }
 
 void pc_set_printer(const PcPrinter* printer) {
@@ -179,6 +194,10 @@ void pc_set_printer(const PcPrinter* printer) {
 
 bool pc_print_failure_unseen() {
     return print_failure_unseen;
+}
+
+int pc_reports_lost() {
+    return reports_lost;
 }
 
 void emulated_print_failure_seen() {
@@ -196,6 +215,9 @@ Stream* stream_create(const char* name) {
     // two (another program) is kept in its turn.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!keep_previous(name)) return nullptr;
+        // What is no regular file is not even opened: opening a device may act.
+        struct stat found = {};
+        if (::lstat(name, &found) == 0 && !S_ISREG(found.st_mode)) return nullptr;
         const int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return nullptr;
         struct stat opened = {};
@@ -203,7 +225,7 @@ Stream* stream_create(const char* name) {
             ::close(fd);
             return nullptr;
         }
-        if (opened.st_size != 0) {
+        if (opened.st_size != 0 || opened.st_nlink > 1) {
             ::close(fd);
             continue;
         }
@@ -259,7 +281,8 @@ int stream_flush(Stream* stream) {
 int stream_close(Stream* stream) {
     if (stream == nullptr || !stream->open) return -1;
     if (stream->printer_job) return end_print_job(*stream) ? 0 : -1;
-    bool ok = report_end(*stream) && !stream->lost;
+    bool ok = report_end(*stream) && stream->lost == 0;
+    reports_lost += report_lost_count(*stream);
     if (::close(stream->fd) != 0) ok = false;
     *stream = Stream{};
     return ok ? 0 : -1;

@@ -456,19 +456,6 @@ Parse csi_parse(const std::uint8_t* bytes, std::size_t count, bool final) {
     return control_sequence_parse(bytes, count, final);
 }
 
-Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, bool single_byte);
-
-// ESC ESC: Alt+Esc, read as one Esc; or, before [ or O, Alt with a CSI or
-// SS3 key (rxvt's Alt forms), read as the key itself. Never an Esc and then
-// the key: Esc would end the program unasked.
-Parse escape_escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, bool single_byte) {
-    if (count < 3) return final ? key_parse(2, character_key(escape, false)) : incomplete();
-    if (bytes[2] != '[' && bytes[2] != 'O') return key_parse(2, character_key(escape, false));
-    Parse parse = escape_parse(bytes + 1, count - 1, final, single_byte);
-    if (parse.status == Status::complete) ++parse.consumed;
-    return parse;
-}
-
 // The Alt scan code of a Latin letter or a digit, 0 for any other byte.
 std::uint8_t alt_scan_of(std::uint8_t byte) {
     if (byte >= 'a' && byte <= 'z') return scan_alt_letters[byte - 'a'];
@@ -485,7 +472,12 @@ Parse escape_parse(const std::uint8_t* bytes, std::size_t count, bool final, boo
     const std::uint8_t next = bytes[1];
     if (next == '[') return csi_parse(bytes, count, final);
     if (next == 'O') return control_sequence_parse(bytes, count, final);
-    if (next == escape) return escape_escape_parse(bytes, count, final, single_byte);
+    // ESC before another ESC is Esc, whatever follows: with the mouse moving,
+    // its reports come every few milliseconds, and an Esc typed just before
+    // one must not be read as one Alt form with it and lost. No terminal
+    // sends Alt with a mouse report, and Alt with Esc or with a key is worth
+    // no more than the Esc it starts with.
+    if (next == escape) return key_parse(1, character_key(escape, false));
     if (next >= 0x80) {
         // Alt with a non-Latin letter has no PC form: the whole character goes
         // (in a single-byte set, the one byte). Not UTF-8 at all: only the

@@ -26,8 +26,8 @@
 //   CSI < b;x;y M, CSI < b;x;y m                SGR mouse: press or motion, release
 //   CSI M b x y                                 X10 mouse, three raw bytes of value + 32
 //   CSI b;x;y M                                 urxvt mouse, b = value + 32
-//   ESC ESC then a CSI or SS3 key               Alt with that key (rxvt): the key
-//   ESC ESC                                     Alt+Esc: one Esc
+//   ESC then ESC and anything                   Esc, then the rest read afresh (a mouse
+//                                               report or a key that came close behind)
 //   ESC a..z, ESC A..Z, ESC 0..9                Alt+letter, Alt+digit: 0 and the BIOS Alt scan
 //   ESC alone, at the timeout                   Esc
 // Dropped whole: every other CSI or SS3 sequence (focus, paste brackets,

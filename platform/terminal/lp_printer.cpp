@@ -31,9 +31,8 @@
 
 namespace {
 
-// A spooler takes a report of a few kilobytes in well under a second; one
-// that has not within this time is not going to.
-constexpr long job_limit_ms = 10'000;
+// The time a job has, lp_job_limit_ms unless lp_printer() was given another.
+long job_limit_ms = lp_job_limit_ms;
 // An lp asked to end gets this long before it is killed.
 constexpr long term_grace_ms = 200;
 
@@ -50,9 +49,11 @@ Job job;
 // lp's process id for kill_running_spooler(), which a signal handler may call.
 volatile sig_atomic_t running_spooler = -1;
 
-// The terminal's input, watched while a job is waited for.
+// The terminal's input, watched while a job is waited for, and what answers
+// a stop or a resize meanwhile.
 int (*watched_input_fd)() = nullptr;
 bool (*read_watched_input)() = nullptr;
+void (*answer_signals)() = nullptr;
 
 long now_ms() {
     struct timespec now = {};
@@ -63,17 +64,28 @@ long now_ms() {
 // Waits until fd is ready for events (none when fd is negative), the
 // deadline passes, an Esc is typed, or a signal ends the run. What is typed
 // meanwhile is read into the keyboard queue. True when fd is ready.
+// A stop (SIGTSTP) or a resize that comes meanwhile is answered as in every
+// other wait; the time spent stopped does not count against lp.
 bool wait_for(int fd, short events, long deadline_ms) {
     for (;;) {
         if (signals_ending() || job.given_up) return false;
         const long left = deadline_ms - now_ms();
         if (left <= 0) return false;
         const int input = watched_input_fd != nullptr ? watched_input_fd() : -1;
+        const int noted = answer_signals != nullptr ? signals_any_fd() : -1;
         // poll passes over the negative descriptors.
-        struct pollfd watched[3] = {{fd, events, 0}, {signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}};
-        const int ready = poll(watched, 3, static_cast<int>(left));
+        struct pollfd watched[4] = {
+            {fd, events, 0}, {signals_wake_fd(), POLLIN, 0}, {input, POLLIN, 0}, {noted, POLLIN, 0}};
+        const int ready = poll(watched, 4, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
+        if (watched[3].revents != 0 && !signals_ending()) {
+            const long before_ms = now_ms();
+            answer_signals();
+            const long answered_ms = now_ms() - before_ms;
+            deadline_ms += answered_ms;
+            job.deadline_ms += answered_ms;
+        }
         if (watched[2].revents != 0 && read_watched_input()) job.given_up = true;
         if (watched[0].revents != 0) return true;
     }
@@ -151,7 +163,7 @@ bool begin_job() {
     job.failure = "";
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        job.failure = "no pipe to lp could be made";
+        job.failure = "не удалось создать канал для lp";
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -183,7 +195,7 @@ bool begin_job() {
     ::close(pipe_fds[0]);
     if (error != 0) {
         ::close(pipe_fds[1]);
-        job.failure = "lp could not be run";
+        job.failure = "lp не удалось запустить";
         return false;
     }
     job.spooler = spooler;
@@ -203,8 +215,8 @@ void fail_job(const char* failure) {
 
 // Why a wait ended without lp being ready.
 const char* wait_failure() {
-    if (signals_ending()) return "gor was ending";
-    return job.given_up ? "it was given up with Esc" : "lp did not take the job in time";
+    if (signals_ending()) return "gor завершался";
+    return job.given_up ? "печать отменена клавишей Esc" : "lp не принял задание вовремя";
 }
 
 bool write_job(const char* text, std::size_t length) {
@@ -222,7 +234,7 @@ bool write_job(const char* text, std::size_t length) {
             fail_job(wait_failure());
             return false;
         }
-        fail_job("lp stopped reading the job");  // EPIPE: lp has gone
+        fail_job("lp перестал читать задание");  // EPIPE: lp has gone
         return false;
     }
     return true;
@@ -241,7 +253,8 @@ bool end_job() {
     if (job.failed) {
         end_spooler();
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fail_job(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "lp could not be run" : "lp refused the job");
+        fail_job(WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "lp не удалось запустить"
+                                                                 : "lp отказался от задания");
         taken = false;
     }
     forget_job();
@@ -259,17 +272,19 @@ void kill_running_spooler() {
 
 }  // namespace
 
-const PcPrinter* lp_printer() {
+const PcPrinter* lp_printer(long limit_ms) {
+    job_limit_ms = limit_ms;
     // lp must stay a child to wait for, whatever gor was started with.
     signal(SIGCHLD, SIG_DFL);
     signals_at_death(kill_running_spooler);
     return &printer;
 }
 
-void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)()) {
+void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)(), void (*answer)()) {
     const bool both = input_fd != nullptr && read_input != nullptr;
     watched_input_fd = both ? input_fd : nullptr;
     read_watched_input = both ? read_input : nullptr;
+    answer_signals = answer;
 }
 
 const char* lp_printer_failure() {

@@ -5,11 +5,16 @@
 
 #include "platform/emulated/emulated_pc.h"
 
-// The printer to hand to pc_set_printer().
-const PcPrinter* lp_printer();
+// A spooler takes a report of a few kilobytes in well under a second; one
+// that has not taken a job within this time is not going to.
+constexpr long lp_job_limit_ms = 10'000;
 
-// Why the last job was not printed, as a phrase for a message ("lp could not
-// be run"); empty when the last job was printed.
+// The printer to hand to pc_set_printer(); each job it begins from now on
+// has job_limit_ms to be taken.
+const PcPrinter* lp_printer(long job_limit_ms = lp_job_limit_ms);
+
+// Why the last job was not printed, as a phrase for a message in Russian,
+// in UTF-8 ("lp не удалось запустить"); empty when the last job was printed.
 const char* lp_printer_failure();
 
 // The terminal's input, watched while a job is waited for, so that keys
@@ -17,5 +22,7 @@ const char* lp_printer_failure();
 // names the descriptor to poll (negative: none now), read_input() reads what
 // came into the keyboard queue and answers whether an Esc was among it. A job
 // given up is ended as one past its time limit, and is not taken. Without
-// this, a job's wait watches no input.
-void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)());
+// this, a job's wait watches no input. answer_signals() acts on a stop
+// (SIGTSTP, Ctrl+Z) or a resize that arrives meanwhile (signals_any_fd()
+// readable): the terminal given back and taken again, the screen drawn.
+void lp_printer_watch_input(int (*input_fd)(), bool (*read_input)(), void (*answer_signals)());

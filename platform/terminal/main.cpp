@@ -56,13 +56,23 @@ int main(int argc, char** argv) {
     }
     pc_set_input_wait(terminal_wait_input);
     pc_set_printer(lp_printer());
-    // Keys typed while lp is waited for reach the program; Esc gives the print up.
-    lp_printer_watch_input(terminal_input_fd, terminal_read_input_now);
+    // Keys typed while lp is waited for reach the program; Esc gives the print
+    // up; a stop or a resize is answered there as everywhere.
+    lp_printer_watch_input(terminal_input_fd, terminal_read_input_now, terminal_answer_signals);
     const int status = run_program();
     terminal_close();
-    // The warning of a print that failed just before the end was never seen.
-    if (pc_print_failure_unseen())
-        std::fprintf(stderr, "gor: the last report was not printed: %s\n", lp_printer_failure());
+    // The warning of a print that failed just before the end was never seen,
+    // and the reports the disk had no room for are lost now: said in Russian,
+    // as the program speaks.
+    char line[256];
+    if (pc_print_failure_unseen()) {
+        std::snprintf(line, sizeof line, "последний отчет не напечатан: %s", lp_printer_failure());
+        terminal_say(line);
+    }
+    if (const int lost = pc_reports_lost(); lost != 0) {
+        std::snprintf(line, sizeof line, "отчетов, не записанных в gor.rep: %d", lost);
+        terminal_say(line);
+    }
     // A failed close of the report file is -1, seen as 255.
     return status & 0xFF;
 }

@@ -63,6 +63,24 @@ std::string joined_sgr(const std::string& first, const std::string& second) {
     return first.substr(0, first.size() - 1) + ";" + second.substr(2);
 }
 
+// CGA background colours, as the form uses them.
+constexpr int magenta_background = 5;  // the focus, the date digits edited, the cell being typed
+constexpr int red_background = 4;      // the title bar and banner, the warnings, the hint for ё
+constexpr int blue_background = 1;     // the name and date fields
+
+// A terminal without colours tells the attributes apart by their
+// backgrounds: the focus alone in reverse video, so that it stands out from
+// everything else; the red highlights in bold; the fields underlined; the
+// ground, the text window and the planet boxes plain.
+std::string monochrome_rendition(const ScreenWriterTerminal& t, std::uint8_t attribute) {
+    switch ((attribute >> 4) & 7) {
+        case magenta_background: return t.reverse;
+        case red_background: return t.bold;
+        case blue_background: return t.underline;
+        default: return {};
+    }
+}
+
 bool is_blank(std::uint8_t character) {
     return character == ' ' || character == 0;
 }
@@ -80,6 +98,12 @@ void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int colu
     terminal.colours = colours;
     terminal.back_colour_erase = flag("bce");
     terminal.wrap_glitch = flag("am") && !flag("xenl");
+    terminal.insert_sequence = capability("ich1");
+    if (terminal.insert_sequence.empty()) terminal.insert_sequence = with_parameters(capability("ich"), 1);
+    if (terminal.insert_sequence.empty() && !capability("rmir").empty()) {
+        terminal.insert_sequence = capability("smir");
+        terminal.insert_end_sequence = capability("rmir");
+    }
     terminal.move_sequence = capability("cup");
     terminal.column_sequence = capability("hpa");
     terminal.region_sequence = capability("csr");
@@ -95,6 +119,7 @@ void screen_writer_setup(ScreenWriterTerminal& terminal, int row_count, int colu
     terminal.colours_off_sequence = capability("sgr0") + (colours > 0 ? capability("op") : "");
     terminal.bold = capability("bold");
     terminal.reverse = capability("rev");
+    terminal.underline = capability("smul");
     // Scrolling is used only where the rows can be moved both ways and what
     // comes in is known.
     if (terminal.scroll_up_sequence.empty() && terminal.line_feed_sequence.empty()) terminal.region_sequence.clear();
@@ -142,13 +167,15 @@ void ScreenWriter::set_attribute(std::uint8_t attribute, std::string& out) {
         const bool new_background = attribute_ < 0 || t.background_of[attribute_] != background;
         out +=
             joined_sgr(new_foreground ? t.foreground[foreground] : "", new_background ? t.background[background] : "");
-    } else {
-        // Eight colours show the bright foregrounds as bold; no colours at all
-        // show a background as reverse video. Bold is turned off only by sgr0.
+    } else if (t.colours > 0) {
+        // Eight colours show the bright foregrounds as bold. Bold is turned
+        // off only by sgr0.
         out += t.colours_off_sequence;
         if (attribute & 8) out += t.bold;
-        if (t.colours == 0 && ((attribute >> 4) & 7) != 0) out += t.reverse;
-        if (t.colours > 0) out += joined_sgr(t.foreground[foreground], t.background[background]);
+        out += joined_sgr(t.foreground[foreground], t.background[background]);
+    } else {
+        out += t.colours_off_sequence;
+        out += monochrome_rendition(t, attribute);
     }
     attribute_ = attribute;
 }
@@ -427,6 +454,27 @@ void ScreenWriter::write_row(int row, const ScreenWriterScreen& wanted, std::str
     while (pending.count > 0) write_cells_in(next_colours(row, wanted, pending), row, wanted, pending, out);
 }
 
+// The bottom-right cell of a terminal with the wrap glitch, as careful
+// writers draw it: written one column to the left, then pushed into place by
+// inserting the cell that belongs there (ich1, ich or insert mode). Without
+// a way to insert it stays undrawn.
+void ScreenWriter::write_corner(const ScreenWriterScreen& wanted, std::string& out) {
+    const int row = terminal_.row_count - 1;
+    const int column = terminal_.column_count - 1;
+    if (!terminal_.wrap_glitch || terminal_.insert_sequence.empty() || row >= screen_writer_rows ||
+        column >= screen_writer_columns || column < 1)
+        return;
+    const ScreenWriterCell& corner = wanted.cells[row][column];
+    if (valid_[row][column] && same_cell(shown_[row][column], corner)) return;
+    write_cell(row, column - 1, corner, out);
+    move_to(row, column - 1, out);
+    out += terminal_.insert_sequence;
+    write_cell(row, column - 1, wanted.cells[row][column - 1], out);
+    out += terminal_.insert_end_sequence;
+    shown_[row][column] = corner;
+    valid_[row][column] = true;
+}
+
 void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
     if (clear_first_) {
         reset_colours(out);
@@ -440,6 +488,7 @@ void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
     scroll_moved_rows(wanted, out);
 
     for (int row = 0; row < screen_writer_rows && row < terminal_.row_count; ++row) write_row(row, wanted, out);
+    write_corner(wanted, out);
 
     const bool cursor_on_screen = wanted.cursor_row >= 0 && wanted.cursor_row < screen_writer_rows &&
                                   wanted.cursor_column >= 0 && wanted.cursor_column < screen_writer_columns &&
@@ -451,8 +500,13 @@ void ScreenWriter::update(const ScreenWriterScreen& wanted, std::string& out) {
         set_attribute(wanted.cells[wanted.cursor_row][wanted.cursor_column].attribute, out);
         if (!cursor_shown_) out += terminal_.show_cursor_sequence;
         cursor_shown_ = true;
-    } else if (cursor_shown_) {
-        out += terminal_.hide_cursor_sequence;
+    } else {
+        if (cursor_shown_) out += terminal_.hide_cursor_sequence;
         cursor_shown_ = false;
+        // A terminal that cannot hide its cursor (vt100 has no civis) shows
+        // it all the same: at the PC's cursor, where the program left it,
+        // rather than wherever the last cell was written.
+        if (terminal_.hide_cursor_sequence.empty() && cursor_on_screen)
+            move_to(wanted.cursor_row, wanted.cursor_column, out);
     }
 }

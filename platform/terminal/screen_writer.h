@@ -11,7 +11,10 @@
 //     scrolled by a line) are moved by the terminal's own scrolling, and only
 //     the row that came in is written;
 //   - runs of blanks are erased with ECH where the terminal erases in the
-//     current background colour.
+//     current background colour;
+//   - on a terminal whose last column wraps at once (am without xenl), the
+//     bottom-right cell is written in the column before it and pushed into
+//     place by inserting its neighbour, so that the screen never scrolls.
 // The sequences come from the terminal's terminfo entry.
 #pragma once
 
@@ -42,6 +45,8 @@ struct ScreenWriterTerminal {
     int colours = 256;                  // 0, 8, 16, 88 or 256
     bool back_colour_erase = false;     // bce: erasing and scrolling fill with the current background
     bool wrap_glitch = false;           // am without xenl: the bottom-right cell would scroll the screen
+    std::string insert_sequence;        // ich1, ich 1, or smir: one character put in, the rest moved right
+    std::string insert_end_sequence;    // rmir after smir
     std::string move_sequence;          // cup (parameterised)
     std::string column_sequence;        // hpa (parameterised), may be empty
     std::string region_sequence;        // csr (parameterised), may be empty
@@ -57,6 +62,7 @@ struct ScreenWriterTerminal {
     std::string colours_off_sequence;   // sgr0, followed by op where the terminal has colours
     std::string bold;                   // bold
     std::string reverse;                // rev
+    std::string underline;              // smul
     std::string foreground[256];        // setaf n, for the colours used
     std::string background[256];        // setab n
     std::string glyph[256];             // each code page 866 byte in the terminal's character set
@@ -100,6 +106,7 @@ private:
                    std::string& out);
     void write_cells_in(int colours, int row, const ScreenWriterScreen& wanted, PendingRow& pending, std::string& out);
     void write_row(int row, const ScreenWriterScreen& wanted, std::string& out);
+    void write_corner(const ScreenWriterScreen& wanted, std::string& out);
     std::string move_bytes_to(int row, int column) const;
     std::size_t move_bytes(int row, int column) const;
     void move_to(int row, int column, std::string& out);

@@ -26,6 +26,11 @@ volatile sig_atomic_t stop_pending = 0;
 volatile sig_atomic_t continue_pending = 0;
 volatile sig_atomic_t watchdog_armed = 0;
 volatile sig_atomic_t restoring = 0;
+// The flags a descriptor was found with while signals_write_at_once has it
+// non-blocking for a write, -1 otherwise: a handler that ends the process
+// in the middle gives them back.
+volatile sig_atomic_t found_flags = -1;
+volatile sig_atomic_t found_flags_fd = -1;
 
 int ending_pipe[2] = {-1, -1};
 int any_pipe[2] = {-1, -1};
@@ -41,9 +46,8 @@ constexpr int ending_signals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 void make_pipes() {
-    if (ending_pipe[0] >= 0) return;
-    if (pipe2(ending_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ending_pipe[0] = ending_pipe[1] = -1;
-    if (pipe2(any_pipe, O_CLOEXEC | O_NONBLOCK) != 0) any_pipe[0] = any_pipe[1] = -1;
+    if (ending_pipe[0] < 0 && pipe2(ending_pipe, O_CLOEXEC | O_NONBLOCK) != 0) ending_pipe[0] = ending_pipe[1] = -1;
+    if (any_pipe[0] < 0 && pipe2(any_pipe, O_CLOEXEC | O_NONBLOCK) != 0) any_pipe[0] = any_pipe[1] = -1;
 }
 
 void wake(int descriptor) {
@@ -51,19 +55,24 @@ void wake(int descriptor) {
     [[maybe_unused]] const ssize_t written = ::write(descriptor, &byte, 1);
 }
 
-// What a signal handler can do for the terminal: its modes back, and as
-// many of the reset bytes as it takes without blocking.
+// What a signal handler can do for the terminal: its modes back, as many of
+// the reset bytes as it takes without blocking, and the flags of a
+// descriptor that a write it interrupted had made non-blocking.
 void restore_from_handler() {
     if (restoring) return;
     restoring = 1;
     const SignalsRestore* restore = restore_data;
-    if (restore == nullptr || restore->terminal_fd < 0) return;
+    if (restore == nullptr || restore->terminal_fd < 0) {
+        if (found_flags >= 0) ::fcntl(found_flags_fd, F_SETFL, static_cast<int>(found_flags));
+        return;
+    }
     if (restore->reset != nullptr && restore->reset_length > 0) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(restore->terminal_fd, restore->reset, static_cast<size_t>(restore->reset_length));
+        [[maybe_unused]] const long written = signals_write_at_once(restore->terminal_fd, restore->reset,
+                                                                    static_cast<unsigned long>(restore->reset_length));
     }
     if (restore->modes_saved)
         tcsetattr(restore->terminal_fd, TCSANOW, static_cast<const struct termios*>(restore->modes));
+    if (found_flags >= 0) ::fcntl(found_flags_fd, F_SETFL, static_cast<int>(found_flags));
 }
 
 void arm_watchdog() {
@@ -138,6 +147,24 @@ void handle(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
+long signals_write_at_once(int descriptor, const void* bytes, unsigned long count) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) {
+        found_flags_fd = descriptor;
+        found_flags = flags;
+        ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    }
+    const ssize_t written = ::write(descriptor, bytes, count);
+    const int saved_errno = errno;
+    if (blocking) {
+        ::fcntl(descriptor, F_SETFL, flags);
+        found_flags = -1;
+    }
+    errno = saved_errno;
+    return written;
+}
+
 bool signals_ending() {
     return ending_signal != 0;
 }
@@ -183,8 +210,9 @@ bool signals_take_stop() {
     return true;
 }
 
-void signals_install(const SignalsRestore* restore) {
+bool signals_install(const SignalsRestore* restore) {
     make_pipes();
+    if (ending_pipe[0] < 0 || any_pipe[0] < 0) return false;
     restore_data = restore;
     if (!timer_made) {
         struct sigevent event = {};
@@ -209,8 +237,15 @@ void signals_install(const SignalsRestore* restore) {
     sigset_t noted;
     sigemptyset(&noted);
     for (const int signal_number : ending_signals) sigaddset(&noted, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&noted, signal_number);
     for (const int signal_number : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&noted, signal_number);
+    for (const int signal_number : crash_signals) sigaddset(&noted, signal_number);
     sigprocmask(SIG_UNBLOCK, &noted, nullptr);
+    return true;
+}
+
+void signals_request_stop() {
+    if (::kill(0, SIGTSTP) != 0) raise(SIGTSTP);
 }
 
 void signals_stop_now() {

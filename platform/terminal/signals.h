@@ -15,13 +15,20 @@ int signals_wake_fd();
 
 // ---- For the terminal front end --------------------------------------------
 
+// Writes what the descriptor takes at once, never waiting: a descriptor
+// that blocks (the standard output, where the terminal could not be opened
+// again by its name) is made non-blocking for this one write and given its
+// flags back after it. The count written, or -1 with errno (EAGAIN: the
+// terminal took nothing). Async-signal-safe.
+long signals_write_at_once(int descriptor, const void* bytes, unsigned long count);
+
 // What the terminal needs to be given back from a signal handler, when the
 // orderly way out is stuck or the program has crashed: the descriptor of the
 // terminal (written without blocking), its modes as found, and the bytes that
 // turn off what was turned on (mouse reporting, keypad mode, alternate
 // screen, hidden cursor). Kept by the caller, in static storage.
 struct SignalsRestore {
-    int terminal_fd = -1;  // a non-blocking description of the terminal
+    int terminal_fd = -1;  // the terminal, written with signals_write_at_once
     bool modes_saved = false;
     const void* modes = nullptr;  // a struct termios
     const char* reset = nullptr;
@@ -31,7 +38,9 @@ struct SignalsRestore {
 // Installs the handlers: the signals that end the run, SIGWINCH, SIGTSTP and
 // SIGCONT noted; the crash signals restoring the terminal and re-raised;
 // SIGPIPE and SIGXFSZ ignored (a failed write says so itself).
-void signals_install(const SignalsRestore* restore);
+// False, with errno, when the wake-up pipes could not be made (too few
+// descriptors): no wait could then hear a signal.
+bool signals_install(const SignalsRestore* restore);
 // A descriptor that polls readable once any noted signal has arrived
 // (ending, resize, stop, continue); signals_take_wake() empties it.
 int signals_any_fd();
@@ -43,6 +52,10 @@ int signals_ending_signal();
 bool signals_take_resize();
 bool signals_take_stop();
 bool signals_take_continue();
+// Ctrl+Z typed: SIGTSTP to the process group, as the terminal itself sends
+// it where its signal keys are on (lp, a child in the group, stops too); the
+// handler notes it like any other stop request.
+void signals_request_stop();
 // Stops the process as SIGTSTP's default would, and returns once it is
 // continued (at once where the kernel stops no orphaned process group, or
 // when a SIGCONT has come since the stop was taken).

@@ -62,7 +62,11 @@ namespace {
 
 constexpr int screen_rows = pc_text_rows;
 constexpr int screen_columns = pc_text_columns;
-constexpr int escape_delay_ms = 25;
+// How long the rest of a sequence may take after its ESC before the ESC is
+// the Esc key; ESCDELAY, as ncurses programs read it, says otherwise.
+constexpr int default_escape_delay_ms = 25;
+constexpr int longest_escape_delay_ms = 60'000;
+constexpr std::uint8_t ctrl_z_code = 26;
 
 struct Terminal {
     bool open = false;          // the terminal is ours: program modes, alternate screen
@@ -74,12 +78,15 @@ struct Terminal {
     // Our own description of the terminal, non-blocking: a write takes what
     // the terminal accepts and poll waits for the rest, so no wait is
     // without the wake-up, and another program's O_NONBLOCK changes nothing.
+    // Where the terminal cannot be opened again by its name, the standard
+    // output, written without blocking all the same (signals_write_at_once).
     int write_fd = -1;
     struct termios shell_modes = {};
     struct termios program_modes = {};
     bool mouse_reporting = false;
     bool too_small = false;
     bool message_drawn = false;  // the too-small message is on the terminal
+    int escape_delay_ms = default_escape_delay_ms;
     int row_count = screen_rows;
     int column_count = screen_columns;
     int colours = 0;
@@ -116,13 +123,12 @@ SignalsRestore handler_restore;
 bool send_bytes(const char* bytes, std::size_t length, bool leaving = false) {
     std::size_t done = 0;
     while (done < length && !terminal.gone) {
-        const ssize_t written = ::write(terminal.write_fd, bytes + done, length - done);
+        const long written = signals_write_at_once(terminal.write_fd, bytes + done, length - done);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
         }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EAGAIN) {
+        if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (leaving) return false;
             if (signals_ending()) {
                 // Giving the terminal back already: the rest of that goes
@@ -272,6 +278,18 @@ void draw_screen() {
     if (!out.empty()) send_text(out);
 }
 
+// A number of rows or columns from the environment, or otherwise.
+int size_from_environment(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == 0) return otherwise;
+    int value = 0;
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at < '0' || *at > '9' || value > 9999) return otherwise;
+        value = value * 10 + (*at - '0');
+    }
+    return value > 0 ? value : otherwise;
+}
+
 // The window's size as the terminal has it; only the 80x25 cells at its
 // top-left are drawn, whatever its size.
 void take_size() {
@@ -280,8 +298,11 @@ void take_size() {
         terminal.row_count = size.ws_row;
         terminal.column_count = size.ws_col;
     } else {
-        terminal.row_count = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
-        terminal.column_count = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+        // A terminal that does not know its size (a serial line says 0x0):
+        // LINES and COLUMNS where they are set, else the PC's 80x25, rather
+        // than terminfo's size of the model, which is often too small.
+        terminal.row_count = size_from_environment("LINES", screen_rows);
+        terminal.column_count = size_from_environment("COLUMNS", screen_columns);
     }
     terminal.too_small = terminal.row_count < screen_rows || terminal.column_count < screen_columns;
     terminal.message_drawn = false;
@@ -309,6 +330,12 @@ void mouse_report_to_driver(const MouseReport& report) {
 }
 
 void event_to_pc(const InputEvent& event, void*) {
+    if (event.kind == InputEvent::Kind::key && event.key.code == ctrl_z_code && event.key.ctrl) {
+        // Ctrl+Z stops the program, as in every full-screen terminal program;
+        // the other control keys are keys.
+        signals_request_stop();
+        return;
+    }
     if (event.kind == InputEvent::Kind::key) {
         if (event.key.code == 0) pc_queue_extended_key(event.key.scan, event.key.ctrl);
         else pc_queue_key(event.key.code, event.key.ctrl);
@@ -487,7 +514,9 @@ void choose_locale() {
 }
 
 // The modes of a full-screen program: no line editing, no echo, no signal
-// keys (Ctrl+C and Ctrl+Z are keys), no flow control, CR and LF as they are.
+// keys (Ctrl+C is a key; Ctrl+Z is read as a key and stops the program from
+// here, so that it stops the same way wherever it is typed), no flow
+// control, CR and LF as they are.
 void make_program_modes() {
     struct termios& modes = terminal.program_modes;
     modes = terminal.shell_modes;
@@ -520,7 +549,8 @@ void make_sequences() {
 }
 
 // The terminal's own description, for writing without blocking; the
-// standard output itself where it has no name (then writes may block).
+// standard output itself where it cannot be opened by its name (another
+// user's terminal, /dev/pts out of sight), made non-blocking write by write.
 int open_write_descriptor() {
     const char* name = ttyname(terminal.output_fd);
     if (name != nullptr) {
@@ -529,6 +559,40 @@ int open_write_descriptor() {
         if (descriptor >= 0) ::close(descriptor);
     }
     return terminal.output_fd;
+}
+
+// ESCDELAY in milliseconds, when it is a number of them (at most a minute);
+// otherwise the default.
+int escape_delay_from_environment() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text == nullptr || *text == 0) return default_escape_delay_ms;
+    long value = 0;
+    for (const char* at = text; *at != 0; ++at) {
+        if (*at < '0' || *at > '9') return default_escape_delay_ms;
+        value = value * 10 + (*at - '0');
+        if (value > longest_escape_delay_ms) return default_escape_delay_ms;
+    }
+    return static_cast<int>(value);
+}
+
+// Why setupterm found no entry: no database at all, no file could be opened
+// (too few descriptors), or no entry of that name.
+void refuse_entry(char* error, std::size_t error_size, int setup_error) {
+    const char* name = std::getenv("TERM");
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int open_error = errno;
+    if (probe >= 0) ::close(probe);
+    if (probe < 0)
+        std::snprintf(error, error_size, "cannot read the terminfo entry of the terminal \"%s\": %s", name,
+                      std::strerror(open_error));
+    else if (setup_error < 0)
+        std::snprintf(error, error_size, "the terminfo database cannot be found, so the terminal \"%s\" is not known",
+                      name);
+    else
+        std::snprintf(error, error_size,
+                      "there is no terminfo entry for the terminal \"%s\": set TERM to what the terminal is "
+                      "(infocmp NAME says whether an entry exists; Debian's ncurses-term has many more)",
+                      name);
 }
 
 void refuse(char* error, std::size_t error_size, const char* why) {
@@ -540,11 +604,21 @@ void refuse(char* error, std::size_t error_size, const char* why) {
 
 bool terminal_open(char* error, std::size_t error_size) {
     if (terminal.open) return true;
-    signals_install(&handler_restore);
+    if (!signals_install(&handler_restore)) {
+        std::snprintf(error, error_size, "cannot make the pipes that signals wake it with: %s", std::strerror(errno));
+        return false;
+    }
     choose_locale();
+    const char* name = std::getenv("TERM");
+    if (!terminal.entry_loaded && (name == nullptr || *name == 0)) {
+        std::snprintf(error, error_size,
+                      "TERM is not set, so the terminal's kind is not known: set it to what the terminal is "
+                      "(TERM=xterm-256color for most terminal windows, TERM=linux on the console)");
+        return false;
+    }
     int setup_error = 0;
     if (!terminal.entry_loaded && setupterm(nullptr, terminal.output_fd, &setup_error) != OK) {
-        refuse(error, error_size, "cannot use the terminal \"%s\"");
+        refuse_entry(error, error_size, setup_error);
         return false;
     }
     terminal.entry_loaded = true;
@@ -565,6 +639,7 @@ bool terminal_open(char* error, std::size_t error_size) {
     screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale,
                         terminal_colour);
     input_decoder_reset(terminal.decoder);
+    terminal.escape_delay_ms = escape_delay_from_environment();
     if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();
     terminal.mouse_reporting = terminal_reports_mouse();
@@ -584,7 +659,7 @@ void terminal_wait_input() {
         handle_signals();
         draw_screen();
         struct pollfd watched[2] = {{signals_any_fd(), POLLIN, 0}, {terminal.input_fd, POLLIN, 0}};
-        const int timeout_ms = input_decoder_pending(terminal.decoder) ? escape_delay_ms : -1;
+        const int timeout_ms = input_decoder_pending(terminal.decoder) ? terminal.escape_delay_ms : -1;
         const int ready = poll(watched, 2, timeout_ms);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -611,11 +686,54 @@ bool terminal_read_input_now() {
     // escape delay or not at all, as in the input wait.
     for (int round = 0; round < 8 && input_decoder_pending(terminal.decoder) && !signals_ending(); ++round) {
         struct pollfd watched[2] = {{terminal.input_fd, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
-        const int ready = poll(watched, 2, escape_delay_ms);
+        const int ready = poll(watched, 2, terminal.escape_delay_ms);
         if (ready == 0) input_decoder_timeout(terminal.decoder, event_to_pc, nullptr);
         else if (ready > 0 && watched[0].revents != 0) read_terminal();
     }
     return terminal.queued_escape;
+}
+
+// One character of UTF-8 text the program wrote itself (valid, at most
+// three bytes); at moves past it.
+char32_t utf8_character(const char*& at) {
+    const auto lead = static_cast<unsigned char>(*at++);
+    if (lead < 0x80) return lead;
+    const int trail_count = lead >= 0xE0 ? 2 : 1;
+    char32_t character = lead & (trail_count == 2 ? 0x0F : 0x1F);
+    for (int trail = 0; trail < trail_count && (static_cast<unsigned char>(*at) & 0xC0) == 0x80; ++trail)
+        character = (character << 6) | (static_cast<unsigned char>(*at++) & 0x3F);
+    return character;
+}
+
+void terminal_say(const char* utf8_line) {
+    std::string out = "gor: ";
+    for (const char* at = utf8_line; *at != 0;) {
+        char converted[MB_LEN_MAX];
+        std::mbstate_t state = {};
+        const std::size_t length = std::wcrtomb(converted, static_cast<wchar_t>(utf8_character(at)), &state);
+        if (length == static_cast<std::size_t>(-1) || length == 0) out += '?';
+        else out.append(converted, length);
+    }
+    out += '\n';
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (signals_ending()) signals_die_by(signals_ending_signal());
+        const long written = signals_write_at_once(STDERR_FILENO, out.data() + done, out.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+            struct pollfd watched[2] = {{STDERR_FILENO, POLLOUT, 0}, {signals_wake_fd(), POLLIN, 0}};
+            if (poll(watched, 2, -1) < 0 && errno != EINTR) return;
+        } else {
+            return;
+        }
+    }
+}
+
+void terminal_answer_signals() {
+    if (!terminal.open || signals_ending()) return;
+    handle_signals();
+    draw_screen();
 }
 
 void terminal_close() {

@@ -24,6 +24,16 @@ void terminal_wait_input();
 // among it. The end of the terminal ends the process from here too.
 int terminal_input_fd();
 bool terminal_read_input_now();
+// For such a wait: acts on a stop or a resize noted meanwhile (the terminal
+// given back and taken again, the new size), and draws the screen. A signal
+// that ends the run is left to the wait.
+void terminal_answer_signals();
 
 // Gives the terminal back as it was found. Safe to call twice.
 void terminal_close();
+
+// After the terminal is given back: says one line (UTF-8 text, "gor: " put
+// before it) on the standard error, in the terminal's character set (UTF-8,
+// or the locale's single-byte set such as KOI8-R). It waits for the
+// terminal to take it, but a signal that ends the run ends it from there.
+void terminal_say(const char* utf8_line);

@@ -6,7 +6,7 @@ mergeInto(LibraryManager.library, {
                      cursorVisible !== 0);
   },
   web_take_events: function () {
-    Module.page.takeEvents();
+    return Module.page.takeEvents();
   },
   web_sleep__deps: ['$Asyncify'],
   web_sleep: function () {

@@ -12,6 +12,7 @@
 
 #include "app/navigation.h"
 #include "app/program.h"
+#include "numerology/texts.h"
 #include "platform/emulated/emulated_pc.h"
 #include "platform/pc_screen.h"
 
@@ -21,8 +22,8 @@ extern "C" {
 void web_show(const std::uint8_t* cells, int cursor_row, int cursor_column, int first_line, int last_line,
               int cursor_visible);
 // Hands the page's queued events to the PC (through the web_queue_* and
-// web_mouse_* exports below).
-void web_take_events();
+// web_mouse_* exports below); answers how many it handed.
+int web_take_events();
 // Sleeps until the page has an event for the PC.
 void web_sleep();
 // The program has ended with this exit status; print_failure_unseen: a
@@ -71,14 +72,13 @@ bool printer_end() {
 
 constexpr PcPrinter page_printer = {printer_begin, printer_write, printer_end};
 
-bool input_queued() {
-    return pc_keyboard_queued() != 0 || pc_mouse_pending();
-}
-
+// The program waits for input that comes after the wait began: a key read
+// at the title or at the printer's question leaves the mouse driver's
+// counters unread, and a wait that answered for them would answer at once,
+// for ever, and the page would never get the thread back.
 void wait_input() {
     for (;;) {
-        web_take_events();
-        if (input_queued()) return;
+        if (web_take_events() > 0) return;
         show_screen();
         web_sleep();
     }
@@ -104,8 +104,13 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_press(int ctrl) {
     pc_mouse_press_left(ctrl != 0);
 }
 
-// Where the form's focus stands: the row, first column and width of the
-// element it is on (app/layout.h's focus stops), as the program knows it.
+// The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
+EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
+    return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+}
+
+// Where the form's focus stands (the row, first column and width of the
+// element), for what the page tells a screen reader.
 EMSCRIPTEN_KEEPALIVE int web_focus_row() {
     return focus_row_now();
 }
@@ -118,9 +123,25 @@ EMSCRIPTEN_KEEPALIVE int web_focus_width() {
     return focus_width_now();
 }
 
-// The BIOS keyboard flags as the last key read left them (bit 2: Ctrl).
-EMSCRIPTEN_KEEPALIVE int web_keyboard_flags() {
-    return mem_read_byte(bios_data_segment, bios_keyboard_flags);
+// The planet characteristics catalogue, for the page's reading panel: line
+// index of the whole catalogue (71 code page 866 bytes and a zero), and
+// where each planet's text starts and how many lines it has.
+EMSCRIPTEN_KEEPALIVE const char* web_text_line(int index) {
+    if (index < 0 || index >= text_line_total) return nullptr;
+    return text_lines[index].c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_first(int planet) {
+    return planet >= 0 && planet < planet_count ? text_first[planet] : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_count(int planet) {
+    return planet >= 0 && planet < planet_count ? text_count[planet] : 0;
+}
+
+// Bytes typed and not yet read by the program.
+EMSCRIPTEN_KEEPALIVE int web_keys_queued() {
+    return static_cast<int>(pc_keyboard_queued());
 }
 
 }  // extern "C"

@@ -2,14 +2,15 @@
 // built: the PC's named keys (platform/pc_keys.h), the mouse driver's ratios
 // (platform/pc_mouse.h), the CGA palette (platform/cga_palette.h), the glyph
 // of every code page 866 byte (platform/cp866.h) and what the page must know
-// of the form (app/layout.h). page.js takes them from there and writes none
-// of them again.
+// of the form (app/layout.h, and the width of a text's line). page.js takes
+// them from there and writes none of them again.
 //
 //     page_tables OUTPUT.js
 #include <cstdio>
 #include <string>
 
 #include "app/layout.h"
+#include "numerology/texts.h"
 #include "platform/cga_palette.h"
 #include "platform/cp866.h"
 #include "platform/pc_keys.h"
@@ -103,8 +104,10 @@ std::string tables() {
            property("focusAttribute", number(highlight_attribute)) + property("statusRow", number(status_row)) +
            property("statusFirst", number(status_column)) +
            property("statusLast", number(status_column + status_width - 1)) +
-           property("textWindow", "{row: " + number(text_window_first_row) + ", first: " + number(text_window_column) +
-                                      ", last: " + number(text_window_last_column) + "}") +
+           property("textWindow",
+                    "{row: " + number(text_window_first_row) + ", rows: " + number(text_window_rows) +
+                        ", first: " + number(text_window_column) + ", last: " + number(text_window_last_column) +
+                        ", lineColumn: " + number(text_line_column) + ", lineWidth: " + number(text_line_width) + "}") +
            property("focusStops", focus_stop_list()) + "});\n";
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Lays out the page in its folder: the page's own files beside gor.js and
 gor.wasm (made by em++ into the same folder) and tables.js (the page's
-tables, written from the C++ ones by page_tables), the PNG icons drawn from the
-page's font, and the service worker with the list of files and a version
-that changes with any of them.
+tables, written from the C++ ones by page_tables), the PNG icons drawn from
+the page's font, and the service worker with the list of files (each with
+the SHA-256 of its bytes) and a version that changes with any of them.
 
     platform/web/site.py OUTPUT_DIR
 """
@@ -71,7 +71,11 @@ def main():
     for name in files:
         digest.update(name.encode() + b"\0" + open(os.path.join(out, name), "rb").read())
     worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
-    cached = ["./"] + [name for name in files if not name.endswith(".LICENSE")]
+    def sha256(name):
+        return hashlib.sha256(open(os.path.join(out, name), "rb").read()).hexdigest()
+    # index.html is kept as ./, the address the page is visited and installed by.
+    cached = [["./", sha256("index.html")]] + [[name, sha256(name)] for name in files
+                                               if not name.endswith(".LICENSE") and name != "index.html"]
     worker = worker.replace("@@VERSION@@", "gor-" + digest.hexdigest()[:16]).replace("@@FILES@@", json.dumps(cached))
     with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as file:
         file.write(worker)

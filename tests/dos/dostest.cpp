@@ -394,6 +394,46 @@ bool make_room() {
     return dos_delete(filler_name);
 }
 
+constexpr char reserve_name[] = "A:\\RESERVE.BIN";
+
+// A file of length bytes on drive A:, whose clusters come free when it is
+// deleted: room for that much and little more.
+bool reserve_room(long length) {
+    const int handle = dos_create(reserve_name);
+    if (handle < 0) return false;
+    bool written = true;
+    for (long left = length; left > 0 && written;) {
+        const auto chunk =
+            static_cast<std::uint16_t>(left < static_cast<long>(sizeof file_bytes) ? left : sizeof file_bytes);
+        written = dos_write(static_cast<std::uint16_t>(handle), file_bytes, chunk);
+        left -= chunk;
+    }
+    return dos_close(static_cast<std::uint16_t>(handle)) && written;
+}
+
+// The bytes of a cluster of drive A: (INT 21h AH=36h: sectors per cluster
+// times bytes per sector), or 0.
+long cluster_bytes() {
+    DosRegisters registers;
+    registers.ax = 0x3600;
+    registers.dx = 1;
+    dos_interrupt<dos_function_interrupt>(registers);
+    if (registers.ax == 0xFFFF) return 0;
+    return static_cast<long>(registers.ax) * registers.cx;
+}
+
+// The length of the birth-time planet's report without the header, as a
+// file on drive C: has it.
+long birth_report_length() {
+    Stream* scratch = stream_create("BIRTH.TMP");
+    if (scratch == nullptr) return -1;
+    write_report(scratch, false, planet_index(form_state.birth_planet), birth_heading);
+    const bool closed = stream_close(scratch) == 0;
+    const long length = closed ? file_length("BIRTH.TMP") : -1;
+    dos_delete("BIRTH.TMP");
+    return length;
+}
+
 // The report of a planet by its place in the form: the main one, the first
 // name's, the birth-time one's.
 enum class Of { main, first_name, birth };
@@ -412,9 +452,13 @@ void report_of(Of planet) {
 // whole; once there is room the reports that waited reach the file whole, in
 // order, ahead of the next. The first time the disk is full from the start,
 // so the report that carries the header waits; the second time the file's
-// last cluster has room for part of the next report, but not for all of it.
+// last cluster has room for part of the next report, but not for all of it;
+// then room comes for the first of the reports that wait alone, which goes
+// out whole while the others keep waiting; the report dropped is counted.
 void check_full_disk() {
     set_report_form();
+    const long birth_length = birth_report_length();
+    check("disk.birth.length", birth_length > 0);
     Stream*& file = form_state.report_file;
     file = stream_create(disk_report_name);
     check("disk.create", file != nullptr);
@@ -431,6 +475,13 @@ void check_full_disk() {
     check("disk.room.no.warning", !report_warning_shown());
     check_equal("disk.room.header.reached", header_reached, form_state.header_printed);
     const long two_reports = file_length(disk_report_name);
+    // Clusters for the birth report after the two, and no more (a byte less
+    // than whole clusters: DOSBox gives a file that ends on a cluster's end
+    // one cluster more).
+    const long cluster = cluster_bytes();
+    const long birth_clusters =
+        (two_reports + birth_length + cluster - 1) / cluster - (two_reports + cluster - 1) / cluster;
+    check("disk.reserve", cluster > 0 && reserve_room(birth_clusters * cluster - 1));
 
     check("disk.full.again", fill_disk());
     report_of(Of::birth);  // longer than the room left in the file's last cluster
@@ -447,11 +498,17 @@ void check_full_disk() {
     check_equal("disk.waiting.not.in.file", two_reports, file_length(disk_report_name));
     check("disk.middle.copied", copy_file(disk_report_name, "DISKMID.REP"));
 
+    check("disk.partial.room", dos_delete(reserve_name));
+    check_equal("disk.partial.flush", -1, stream_flush(file));
+    check_equal("disk.partial.first.waiting.written", two_reports + birth_length, file_length(disk_report_name));
+
     check("disk.room.again", make_room());
     report_of(Of::first_name);
     check("disk.room.again.no.warning", !report_warning_shown());
     check_equal("disk.room.again.header.reached", header_reached, form_state.header_printed);
+    const std::uint16_t lost_before = dos_reports_lost();
     check_equal("disk.close.after.drop", -1, stream_close(file));
+    check_equal("disk.close.counts.the.dropped", lost_before + 1, dos_reports_lost());
     file = nullptr;
     check("disk.end.copied", copy_file(disk_report_name, "DISKEND.REP"));
 
@@ -637,6 +694,25 @@ void check_console_keys() {
     check("push_key.again", console_push_key(66));
     check_equal("read_key.slot.before.typed", 66, console_read_key());
     check_equal("read_key.typed.after.slot", 's', console_read_key());
+
+    // A Russian keyboard driver gives E0h for р and F1h, F0h for ё and Ё:
+    // they come as the Latin p and "/" that the system writes for them. (The
+    // BIOS reads E0h or F0h beside a scan code as an enhanced key's 0, so the
+    // driver puts р in with none, as DOSBox's keyb ru does.) The capital Р
+    // stays, and so does a scan code of E0h or F1h after the 0 of an
+    // extended key.
+    bios_drop_keys();
+    check("keys.russian.stuffed", bios_stuff_key(0x00E0) && bios_stuff_key(0x29F1) && bios_stuff_key(0x00F0) &&
+                                      bios_stuff_key(0x2390) && bios_stuff_key(0xE000) && bios_stuff_key(0xF100));
+    check_equal("read_key.small.er", 'p', console_read_key());
+    check_equal("read_key.small.yo", '/', console_read_key());
+    check_equal("read_key.capital.yo", '/', console_read_key());
+    check_equal("read_key.capital.er", 0x90, console_read_key());
+    check_equal("read_key.scan.e0.zero", 0, console_read_key());
+    check_equal("read_key.scan.e0", 0xE0, console_read_key());
+    check_equal("read_key.scan.f1.zero", 0, console_read_key());
+    check_equal("read_key.scan.f1", 0xF1, console_read_key());
+    check("key_waiting.none.after.russian", !console_key_waiting());
 }
 
 void check_console_output() {
@@ -796,7 +872,9 @@ void check_printer() {
     check("printer.refusing.print", stream_print(printer, "lost\n") < 0);
     check_equal("printer.refusing.flush", -1, stream_flush(printer));
     const char* why = dos_print_failure_unseen();
-    check("printer.refusing.unseen", why != nullptr && same_bytes(why, "the printer did not take it", 27));
+    constexpr auto refused = CP866("принтер его не принял");
+    check("printer.refusing.unseen",
+          why != nullptr && same_bytes(why, refused.c_str(), static_cast<int>(refused.length())));
     check("printer.restore.after.refusal", restore_printer(saved));
     console_key_waiting();
 

@@ -12,7 +12,9 @@
    on to DOS. A snapshot is 4096 bytes: the 4000 bytes of page 0 of the
    colour text screen (B800:0000), then the BIOS words of the cursor type
    (0040:0060), the cursor position of page 0 (0040:0050) and the page offset
-   (0040:004E). Past the seventh key read, the seventh snapshot is taken
+   (0040:004E), then the video mode: its number (0040:0049) in the low byte
+   and the last row (0040:0084) in the high byte of one word, the columns
+   (0040:004A) in the next. Past the seventh key read, the seventh snapshot is taken
    again each time, so that it shows the screen at the latest key read. One
    more snapshot is taken when the program has ended.
 
@@ -28,7 +30,7 @@
      6  the count of keys the BIOS took
      8  the count of snapshots, the final one included
      10 the BIOS word of the cursor type (0040:0060) before the program ran
-     12 four bytes of zero
+     12 the video mode before the program ran, the two words as in a snapshot
    Only 8086 instructions are used; the program is assembled as a .COM. */
 
     .code16
@@ -111,10 +113,15 @@ filled:
     mov $0x2521, %ax
     int $0x21
 
-    /* The cursor shape as the program finds it. */
+    /* The cursor shape and the video mode as the program finds them. */
+    push %ds
+    pop %es
+    cld
+    mov $header_video_mode, %di
     push %ds
     mov $0x40, %ax
     mov %ax, %ds
+    call video_mode_words
     mov 0x60, %ax
     pop %ds
     mov %ax, header_cursor
@@ -188,48 +195,7 @@ done:
     mov $0x4C00, %ax
     int $0x21
 
-/* DS:SI past spaces and tabs. */
-skip_spaces:
-    lodsb
-    cmp $' ', %al
-    je skip_spaces
-    cmp $9, %al
-    je skip_spaces
-    dec %si
-    ret
-
-/* A hex word at DS:SI into AX; carry set when there is none. */
-read_hex:
-    xor %dx, %dx
-    xor %cx, %cx                        /* digits read */
-hex_digit:
-    lodsb
-    cmp $'0', %al
-    jb hex_end
-    cmp $'9', %al
-    jbe hex_decimal
-    or $0x20, %al
-    cmp $'a', %al
-    jb hex_end
-    cmp $'f', %al
-    ja hex_end
-    sub $'a' - 10, %al
-    jmp hex_add
-hex_decimal:
-    sub $'0', %al
-hex_add:
-    push %cx
-    mov $4, %cl
-    shl %cl, %dx
-    pop %cx
-    or %al, %dl
-    inc %cx
-    jmp hex_digit
-hex_end:
-    dec %si
-    mov %dx, %ax
-    cmp $1, %cx                         /* carry when no digit was read */
-    ret
+#include "tests/dos/command_line.inc"
 
 /* The interrupt 21h hook: a snapshot before each function 07h, and at
    the read of /F the filler deleted. */
@@ -262,6 +228,18 @@ delete_filler:
     pop %ds
     pop %dx
     pop %ax
+    ret
+
+/* The video mode as the BIOS data area has it, two words at ES:DI, DS the
+   BIOS data area: bios_video_mode (0040:0049) low and
+   bios_screen_rows_minus_one (0040:0084) high, then bios_screen_columns
+   (0040:004A). AX is changed. */
+video_mode_words:
+    mov 0x49, %al
+    mov 0x84, %ah
+    stosw
+    mov 0x4A, %ax
+    stosw
     ret
 
 /* Copies the screen and the cursor words into the next free slot; every
@@ -306,6 +284,7 @@ slot_free:
     stosw
     mov 0x4E, %ax
     stosw
+    call video_mode_words
     incw %cs:snapshot_count
     popf
     pop %es
@@ -340,7 +319,7 @@ header_exit:    .word 0
 header_keys:    .word 0
 header_snapshots: .word 0
 header_cursor:  .word 0
-                .word 0, 0
+header_video_mode: .word 0, 0
 
     .section .bss
 program_name:   .space 128

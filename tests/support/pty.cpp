@@ -35,6 +35,22 @@ namespace {
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.open_files_limit > 0) {
+        // Only the terminal's three: the limit then says what gor has left.
+        closefrom(3);
+        struct rlimit limit = {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.open_files_limit);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (!options.blocked_signals.empty()) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal_number : options.blocked_signals) sigaddset(&blocked, signal_number);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    }
+    if (options.user >= 0 &&
+        (setgid(static_cast<gid_t>(options.user)) != 0 || setuid(static_cast<uid_t>(options.user)) != 0))
+        _exit(94);
     if (options.child) {
         options.child();
         _exit(0);

@@ -27,6 +27,15 @@ struct PtyOptions {
     bool job_control = false;
     // RLIMIT_FSIZE in bytes, 0 for none (ulimit -f).
     long file_size_limit = 0;
+    // RLIMIT_NOFILE, 0 for as it is (ulimit -n); with it, gor starts with
+    // the terminal's three descriptors alone.
+    long open_files_limit = 0;
+    // Signals blocked when gor starts, as a parent may leave them.
+    std::vector<int> blocked_signals;
+    // gor run as this user (a uid other than the terminal's owner, so that
+    // the terminal cannot be opened again by its name), -1 for ours. The
+    // directory must let that user in.
+    int user = -1;
     // The program to start; empty for gor (GOR_BINARY).
     std::string program;
     // Instead of a program: run this in the child on the terminal (a test's

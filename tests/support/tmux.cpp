@@ -33,6 +33,10 @@ void apply_sgr(const std::vector<int>& parameters, TerminalCell& pen) {
         if (p == 0) pen = TerminalCell{};
         else if (p == 1) pen.bold = true;
         else if (p == 22) pen.bold = false;
+        else if (p == 4) pen.underline = true;
+        else if (p == 24) pen.underline = false;
+        else if (p == 7) pen.reverse = true;
+        else if (p == 27) pen.reverse = false;
         else if (p >= 30 && p <= 37) pen.foreground = p - 30;
         else if (p == 39) pen.foreground = -1;
         else if (p >= 40 && p <= 47) pen.background = p - 40;

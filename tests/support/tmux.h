@@ -18,6 +18,8 @@ struct TerminalCell {
     int foreground = -1;
     int background = -1;
     bool bold = false;
+    bool reverse = false;
+    bool underline = false;
 };
 using TerminalScreen = std::vector<std::vector<TerminalCell>>;
 

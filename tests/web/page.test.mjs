@@ -12,11 +12,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {readFileSync, readdirSync, mkdtempSync, existsSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
 import {serve, launch, openPage, typeText, typeKeys, press, screenText, snapshot, settle, cellCentre,
-        waitForScreen} from './support.mjs';
+        waitForScreen, downloadFile, giveMouse, pageTables} from './support.mjs';
 
 const SITE_DIR = process.env.GOR_WEB_DIR;
 const REFERENCE = process.env.GOR_WEB_REFERENCE;
@@ -43,7 +42,7 @@ after(async () => {
 });
 
 // The page's tables as the build made them from the C++ ones (tables.js).
-const TABLES = Function(`${readFileSync(path.join(SITE_DIR, 'tables.js'), 'utf-8')}; return GOR_PC;`)();
+const TABLES = pageTables(SITE_DIR);
 const CP866 = TABLES.glyphs;
 
 function rowOf(cells, row) {
@@ -76,7 +75,15 @@ async function playSession(page, lines, reference) {
   for (const line of lines) {
     const [verb, ...rest] = line.split(' ');
     const argument = line.slice(verb.length + 1);
-    if (verb === 'keys') await typeKeys(page, argument, TABLES.browserNames);
+    if (verb === 'keys') {
+      await typeKeys(page, argument, TABLES.browserNames, async (name) => {
+        // With the mouse captured, the first Esc is the browser's: it gives the pointer back.
+        if (name === 'Esc' && await page.evaluate(() => document.pointerLockElement !== null)) {
+          await press(page, 'Escape');
+          await page.waitForFunction(() => document.pointerLockElement === null, {timeout: 2000});
+        }
+      });
+    }
     else if (verb === 'ctrl') {
       // The key as the layout gives it, with Ctrl held (modifier 2).
       const [code, character] = rest;
@@ -86,10 +93,12 @@ async function playSession(page, lines, reference) {
     }
     else if (verb === 'mouse' || verb === 'click') {
       const {x, y} = await cellCentre(page, Number(rest[0]), Number(rest[1]));
+      await giveMouse(page, x, y);
       if (verb === 'mouse') await page.mouse.move(x, y);
       else await page.mouse.click(x, y);
       await settle(page);
     } else if (verb === 'wheel') {
+      await giveMouse(page, ...Object.values(await cellCentre(page, 40, 12)));
       await page.mouse.wheel({deltaY: Number(rest[0]) * 100});
       await settle(page);
     } else if (verb === 'check') {
@@ -106,19 +115,8 @@ function sessionLines(name) {
   return readFileSync(path.join(SESSIONS, name), 'utf-8').split('\n').filter((line) => line && !line.startsWith('#'));
 }
 
-// Downloads gor.rep with the page's control, into a folder of its own.
-async function download(page) {
-  const folder = mkdtempSync(path.join(tmpdir(), 'gor-download-'));
-  await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
-  await page.click('#download');
-  const file = path.join(folder, 'gor.rep');
-  for (let tries = 0; tries < 200 && !existsSync(file); ++tries) await new Promise((r) => setTimeout(r, 25));
-  assert.ok(existsSync(file), 'the download arrived');
-  await new Promise((r) => setTimeout(r, 100));
-  const bytes = readFileSync(file);
-  rmSync(folder, {recursive: true, force: true});
-  return bytes;
-}
+// Downloads gor.rep with the page's control.
+const download = (page) => downloadFile(page, '#download', 'gor.rep');
 
 for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')).sort()) {
   test(`the session ${name} gives the Linux program's screens and gor.rep`, async () => {
@@ -140,7 +138,10 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
     const expectedText = reference.end.report.length
       ? [...reference.end.report].map((byte) => CP866[byte]).join('').replace(/\u266a\u25d9/g, '\n')
       : '(файл gor.rep пока пуст)';
-    assert.equal(shown, expectedText);
+    // Its words in Russian to read: the system's Latin p beside Cyrillic letters shown as "р".
+    const latinP = (text) => text.replace(/р/g, 'p').replace(/Р/g, 'P');
+    assert.equal(latinP(shown), latinP(expectedText));
+    assert.doesNotMatch(shown, /[\u0400-\u04ff][pP]|[pP][\u0400-\u04ff]/);
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#report-dialog', (dialog) => dialog.open), false);
     assert.ok(Buffer.from(reference.end.report).equals(downloaded),
@@ -173,8 +174,14 @@ test('F9 and F10 do not reach the browser while the screen has the focus', async
   await page2.close();
 });
 
-test('leaving the page asks first while gor.rep holds a report not downloaded', async () => {
-  const page = await openPage(browser, site);
+// Where the browser keeps nothing for the page (no IndexedDB), a report not
+// downloaded lives in the tab alone.
+const noStorage = (p) => p.evaluateOnNewDocument(() => {
+  Object.defineProperty(window, 'indexedDB', {get: () => undefined});
+});
+
+test('leaving the page asks first while gor.rep holds a report that is neither stored nor downloaded', async () => {
+  const page = await openPage(browser, site, {before: noStorage});
   const dialogs = [];
   page.on('dialog', async (dialog) => {
     dialogs.push(dialog.type());
@@ -232,8 +239,9 @@ test('F9 where printing cannot start gives the printer warning and the program g
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
   await waitForScreen(page, 'Пpинтеp недоступен, отчет не напечатан !');
+  // Announced in Russian a voice reads: the Latin p of the system's texts as "р".
   assert.equal(await page.$eval('#status-live', (element) => element.textContent),
-               'Пpинтеp недоступен, отчет не напечатан !', 'the warning is announced');
+               'Пpинтеp недоступен, отчет не напечатан !'.replace(/p/g, 'р'), 'the warning is announced');
   await press(page, 'ArrowDown');
   await waitForScreen(page, 'F10-печать в файл');
   // Esc as the answer ends the run at once: the end says the report was not printed.
@@ -420,17 +428,18 @@ test('what a screen reader is told after each key: the focused element, the stat
   assert.match(status.text, /Нажмите любую клавишу/);
   // After each key: what the live region announced last (the focus moved
   // there), what the focused screen says of the element now, the status line.
-  const hint = '<Enter>, Стpелки - выбоp; <Esc> - выход';
-  const viewing = 'Стpелки-пpосмотp текста, F9-печать на пpинтеp, F10-печать в файл';
+  // What a voice is given writes the system's Latin p between Cyrillic letters as "р".
+  const hint = '<Enter>, Стрелки - выбор; <Esc> - выход';
+  const viewing = 'Стрелки-просмотр текста, F9-печать на принтер, F10-печать в файл';
   const steps = [
     [() => press(page, 'Enter'), 'Имя: пусто', 'Имя: пусто', hint],
     [() => typeText(page, 'Иван'), 'Имя: пусто', 'Имя: Иван', hint],
     [() => press(page, 'Enter'), 'Отчество: пусто', 'Отчество: пусто', hint],
     [() => press(page, 'ArrowUp'), 'Имя: Иван', 'Имя: Иван', hint],
-    [() => press(page, 'ArrowRight'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
-    [() => press(page, 'ArrowDown'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. ', viewing],
-    [() => press(page, 'ArrowRight'), 'Главная планета: Уpан. У Р А Н', 'Главная планета: Уpан. У Р А Н', viewing],
-    [() => press(page, 'ArrowLeft'), 'Планета имени: Уpан. У Р А Н', 'Планета имени: Уpан. У Р А Н', viewing],
+    [() => press(page, 'ArrowRight'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. У Р А Н', viewing],
+    [() => press(page, 'ArrowDown'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. ', viewing],
+    [() => press(page, 'ArrowRight'), 'Главная планета: Уран. У Р А Н', 'Главная планета: Уран. У Р А Н', viewing],
+    [() => press(page, 'ArrowLeft'), 'Планета имени: Уран. У Р А Н', 'Планета имени: Уран. У Р А Н', viewing],
     [() => press(page, 'ArrowLeft'), 'Имя: Иван', 'Имя: Иван', hint],
   ];
   for (const [step, announced, described, statusText] of steps) {
@@ -451,7 +460,7 @@ test('what a screen reader is told after each key: the focused element, the stat
   await page.close();
 });
 
-test('everything comes from the page\'s own origin under its policy; nothing is stored; offline once visited', async () => {
+test('everything comes from the page\'s own origin under its policy; no cookies, no web storage; offline once visited', async () => {
   const page = await browser.newPage();
   const requested = [];
   const violations = [];
@@ -506,6 +515,8 @@ test('pasted text and a phone keyboard\'s text arrive as typed keys', async () =
   assert.equal(rowOf(cells, 3).slice(9, 13), 'Иван');
   assert.equal(rowOf(cells, 5).slice(9, 17), 'Петpович');
   assert.equal(rowOf(cells, 7).slice(9, 16), 'Сидоpов');
+  // The input method's text stays its context only until the field is left.
+  await press(page, 'Enter');
   assert.equal(await page.$eval('#input', (input) => input.value), '', 'nothing stays in the input element');
   assert.deepEqual(page.problems, []);
   await page.close();

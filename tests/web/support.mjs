@@ -3,7 +3,8 @@
 // a user gives, sent as real input events through the DevTools protocol.
 import {createServer} from 'node:http';
 import {readFile, mkdtemp, rm} from 'node:fs/promises';
-import {existsSync} from 'node:fs';
+import assert from 'node:assert/strict';
+import {existsSync, readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -132,8 +133,9 @@ export async function press(page, ...keys) {
 // Types keys written in the tests' one notation (tests/support/keys.h) as a
 // keyboard does: text as typeText, <Name> as the browser's key of that name
 // (browserNames: the page's tables), <Ctrl+Name> with Control held, <Ctrl+A>
-// as Control with the key A.
-export async function typeKeys(page, keys, browserNames) {
+// as Control with the key A; beforeKey(name), when given, is awaited before
+// each named key.
+export async function typeKeys(page, keys, browserNames, beforeKey = async () => {}) {
   for (const [, text, name] of keys.matchAll(/([^<]+)|<([^>]*)>/g)) {
     if (text !== undefined) {
       await typeText(page, text);
@@ -143,6 +145,7 @@ export async function typeKeys(page, keys, browserNames) {
     const bare = ctrl ? name.slice(5) : name;
     const key = /^[A-Z]$/.test(bare) && ctrl ? `Key${bare}` : browserNames[bare];
     if (!key) throw new Error(`keys "${keys}": the page has no key <${name}>`);
+    await beforeKey(name);
     await press(page, ctrl ? `Control+${key}` : key);
   }
 }
@@ -156,6 +159,84 @@ export async function cellCentre(page, column, row) {
   return {x: box.x + ((column + 0.5) * box.width) / 80, y: box.y + ((row + 0.5) * box.height) / 25};
 }
 
+// Gives the mouse to the program as a user does, by a click on the screen
+// at (x, y) (the pointer is captured there; the click is no press); nothing
+// when it has it already.
+export async function giveMouse(page, x, y) {
+  if (await page.evaluate(() => document.pointerLockElement !== null)) return;
+  await page.mouse.click(x, y);
+  await page.waitForFunction(() => document.pointerLockElement !== null, {timeout: 2000, polling: 10});
+}
+
 export async function snapshot(page) {
   return page.evaluate(() => window.gorPage.snapshot());
+}
+
+// What every test file of the page needs: the built page served, headless
+// Chromium, closed at the end. Exits with 77, skipped, only when Chromium
+// cannot start here; run through ctest (GOR_WEB_DIR).
+export async function startSuite(node) {
+  const folder = process.env.GOR_WEB_DIR;
+  if (!folder) {
+    console.error('run it through ctest, which gives GOR_WEB_DIR (the built page)');
+    process.exit(2);
+  }
+  const suite = {folder: path.resolve(folder), browser: null, site: null};
+  try {
+    suite.browser = await launch();
+  } catch (error) {
+    console.log(`SKIP: headless Chromium cannot start here: ${error.message.split('\n')[0]}`);
+    process.exit(77);
+  }
+  node.before(async () => {
+    suite.site = await serve(suite.folder);
+  });
+  node.after(async () => {
+    await suite.browser.close();
+    await suite.site.close();
+  });
+  return suite;
+}
+
+// The promise, or a failure naming what did not happen within the time.
+export function within(milliseconds, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${milliseconds} ms`)), milliseconds);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// The page's tables as the build made them from the C++ ones (tables.js).
+export function pageTables(folder) {
+  return Function(`${readFileSync(path.join(folder, 'tables.js'), 'utf-8')}; return GOR_PC;`)();
+}
+
+// The code page 866 table of the built page, for reading its cells.
+export function cp866Table(folder) {
+  return pageTables(folder).glyphs;
+}
+
+// One row of the screen's cells as text.
+export function rowOf(table, cells, row) {
+  let text = '';
+  for (let column = 0; column < 80; ++column) text += table[cells[(row * 80 + column) * 2]];
+  return text;
+}
+
+// Downloads a file with one of the page's controls, into a folder of its
+// own; its bytes.
+export async function downloadFile(page, selector, name) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'gor-download-'));
+  const browserContextId = page.browserContext().id;
+  await page.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder,
+                                                      ...(browserContextId ? {browserContextId} : {})});
+  await page.click(selector);
+  const file = path.join(folder, name);
+  for (let tries = 0; tries < 200 && !existsSync(file); ++tries) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(existsSync(file), `the download of ${name} arrived`);
+  await new Promise((r) => setTimeout(r, 100));
+  const bytes = readFileSync(file);
+  rmSync(folder, {recursive: true, force: true});
+  return bytes;
 }

@@ -1,0 +1,11 @@
+import {readFileSync} from 'node:fs';
+const require_fs = () => readFileSync('/tmp/blinktest.js','utf-8');
+import {launch, serve, openPage, press} from './support.mjs';
+const b = await launch(); const s = await serve(process.argv[2]);
+const p = await openPage(b, s);
+await press(p, "Enter"); await new Promise((r) => setTimeout(r, 1000));
+if (process.argv[4]) console.log(await p.evaluate(require_fs())); await p.cdp.send('Performance.enable');
+const m = async () => Object.fromEntries((await p.cdp.send('Performance.getMetrics')).metrics.map((x) => [x.name, x.value]));
+const a = await m(); await new Promise((r) => setTimeout(r, Number(process.argv[3] || 2000))); const c = await m();
+for (const k of ['RecalcStyleCount', 'LayoutCount', 'TaskDuration', 'ScriptDuration', 'RecalcStyleDuration']) console.log(k, (c[k] - a[k]).toFixed(4));
+await b.close(); await s.close();
