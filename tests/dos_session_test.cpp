@@ -200,18 +200,32 @@ std::string run_in_window(const fs::path& directory, const std::string& keys) {
 // H key, ё on `, as a Russian keyboard has them; the pasted name typed, as
 // DOSBox pastes nothing): into the first-name field, Enter, into the
 // patronymic field, Esc. The screen at the Esc's key read shows the name,
-// its planet and the status line.
-TEST_F(DosSessionTest, NamesTypedAsTheyAreSpelled) {
-    for (const TypedName& name : typed_names()) {
-        SCOPED_TRACE(name.keys + ": " + name.guards);
-        ScratchDirectory row_directory;
-        const std::string run =
-            run_in_window(row_directory.path(), "<Enter>" + name.keys + "<Enter>" + name.keys + "<Esc>");
-        if (run.empty()) continue;
-        const std::string at_escape = run.substr(16 + 6 * 4096, 4000);
-        EXPECT_TRUE(shows_the_name(rows_of(at_escape), name));
+// its planet and the status line. One DOSBox run a row, each a test of its
+// own.
+class DosTypedNameTest : public ::testing::TestWithParam<TypedName> {
+protected:
+    void SetUp() override {
+        if (std::string(GOR_DOS_DIR).empty()) GTEST_SKIP() << "this build has no DOS programs (they need g++)";
+        const std::string missing = DosboxWindow::missing_tool();
+        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (apt-get install dosbox xvfb xdotool)";
     }
+
+    ScratchDirectory directory;
+};
+
+TEST_P(DosTypedNameTest, ShowsItsFieldPlanetAndStatusLine) {
+    const TypedName& name = GetParam();
+    SCOPED_TRACE(name.keys + ": " + name.guards);
+    const std::string run = run_in_window(directory.path(), "<Enter>" + name.keys + "<Enter>" + name.keys + "<Esc>");
+    ASSERT_FALSE(run.empty());
+    const std::string at_escape = run.substr(16 + 6 * 4096, 4000);
+    EXPECT_TRUE(shows_the_name(rows_of(at_escape), name));
 }
+
+INSTANTIATE_TEST_SUITE_P(TypedNames, DosTypedNameTest, ::testing::ValuesIn(typed_names()),
+                         [](const ::testing::TestParamInfo<TypedName>& info) {
+                             return "row" + std::to_string(info.index + 1);
+                         });
 
 // The report of a name typed with the Cyrillic р on the Russian layout is
 // byte for byte that of the same name typed with the Latin p.

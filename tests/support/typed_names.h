@@ -4,6 +4,7 @@
 // reads the same file).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct TypedName {
 };
 
 std::vector<TypedName> typed_names();
+
+// A row as a test's parameter: its keys.
+inline void PrintTo(const TypedName& name, std::ostream* out) {
+    *out << name.keys;
+}
 
 // The status line's warning for a key that is no letter (66 characters).
 extern const std::string name_warning;
