@@ -245,7 +245,9 @@ TEST_F(PrinterTest, AnLpThatNeverEndsIsGivenUpAndEnded) {
     script_keys("<F9> ");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(show_planet(form_state.header_printed, moon, main_heading), ScriptExhausted);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(limit_ms))
+    // The printer counts whole milliseconds, so its deadline may fall up to
+    // one before the limit measured here.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(limit_ms - 1))
         << "the job was given up before its time";
     EXPECT_EQ(status_bytes(), cp866_bytes(printer_warning));
     EXPECT_EQ(form_state.header_printed, 0);
