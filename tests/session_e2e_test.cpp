@@ -91,6 +91,12 @@ TEST(SessionTest, AWholeHoroscopeAsAUserTypesIt) {
     // A wheel notch up: one line up.
     send_bytes(terminal, "\x1b[<64;40;18M");
     ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 12))) << terminal.capture_text();
+    // Four notches in one write, as a wheel spun fast sends them: a line
+    // each, not one line for the four.
+    send_bytes(terminal, "\x1b[<64;40;18M\x1b[<64;40;18M\x1b[<64;40;18M\x1b[<64;40;18M");
+    ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 8))) << terminal.capture_text();
+    send_bytes(terminal, "\x1b[<65;40;18M\x1b[<65;40;18M\x1b[<65;40;18M\x1b[<65;40;18M");
+    ASSERT_TRUE(row_shows(terminal, 13, text_line(saturn, 12))) << terminal.capture_text();
 
     // Up to the main box (Neptune), Left back to the first-name box (Uranus).
     terminal.type("<PgUp><PgUp><Up>");

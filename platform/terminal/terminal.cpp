@@ -96,6 +96,10 @@ struct Terminal {
     bool mouse_cell_known = false;
     int mouse_column = 0;
     int mouse_row = 0;
+    // Wheel notches that came while the driver still held motion the
+    // program had not read (down positive), handed on one at a time.
+    int held_wheel_notches = 0;
+    bool held_wheel_ctrl = false;
     bool queued_input = false;   // the latest read produced an event for the PC
     bool queued_escape = false;  // and one of them was Esc
     // The locale's character set is a single-byte one (KOI8-R, say) rather
@@ -325,8 +329,29 @@ void mouse_report_to_driver(const MouseReport& report) {
     terminal.mouse_cell_known = true;
     terminal.mouse_column = report.column;
     terminal.mouse_row = report.row;
-    if (report.wheel != 0) pc_mouse_move(0, static_cast<std::int16_t>(report.wheel * wheel_notch_mickeys), report.ctrl);
+    if (report.wheel != 0) {
+        // The driver adds up motion until the program reads it, and its key
+        // reader makes one line of a read: notches that come faster than it
+        // reads (a wheel spun, several reports in one read) wait here, so
+        // that each is a line of its own.
+        if (pc_mouse_pending() || terminal.held_wheel_notches != 0) {
+            terminal.held_wheel_notches += report.wheel;
+            terminal.held_wheel_ctrl = report.ctrl;
+        } else {
+            pc_mouse_move(0, static_cast<std::int16_t>(report.wheel * wheel_notch_mickeys), report.ctrl);
+        }
+    }
     if (report.left_press) pc_mouse_press_left(report.ctrl);
+}
+
+// The next held wheel notch, once the program has read the motion before
+// it: true when one was handed to the driver.
+bool hand_held_wheel_notch() {
+    if (terminal.held_wheel_notches == 0 || pc_mouse_pending()) return false;
+    const int notch = terminal.held_wheel_notches > 0 ? 1 : -1;
+    terminal.held_wheel_notches -= notch;
+    pc_mouse_move(0, static_cast<std::int16_t>(notch * wheel_notch_mickeys), terminal.held_wheel_ctrl);
+    return true;
 }
 
 void event_to_pc(const InputEvent& event, void*) {
@@ -654,7 +679,7 @@ bool terminal_open(char* error, std::size_t error_size) {
 }
 
 void terminal_wait_input() {
-    terminal.queued_input = false;
+    terminal.queued_input = hand_held_wheel_notch();
     while (!terminal.queued_input) {
         handle_signals();
         draw_screen();
