@@ -57,14 +57,21 @@ std::string form_of(const std::string& screen) {
     return screen_golden_form();
 }
 
+// Why GOR.EXE cannot be run in a DOSBox window here, or nothing.
+std::string what_a_dosbox_window_lacks() {
+    if (std::string(GOR_DOS_DIR).empty()) return "this build has no DOS programs (they need g++)";
+    const std::string missing = DosboxWindow::missing_tool();
+    if (!missing.empty()) return missing + " is not installed (apt-get install dosbox xvfb xdotool)";
+    return "";
+}
+
 // GOR.EXE under KEYRUN.COM in a DOSBox window, waiting at its title for real
 // keystrokes.
 class DosSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(GOR_DOS_DIR).empty()) GTEST_SKIP() << "this build has no DOS programs (they need g++)";
-        const std::string missing = DosboxWindow::missing_tool();
-        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (apt-get install dosbox xvfb xdotool)";
+        const std::string missing = what_a_dosbox_window_lacks();
+        if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
     ScratchDirectory directory;
@@ -205,9 +212,8 @@ std::string run_in_window(const fs::path& directory, const std::string& keys) {
 class DosTypedNameTest : public ::testing::TestWithParam<TypedName> {
 protected:
     void SetUp() override {
-        if (std::string(GOR_DOS_DIR).empty()) GTEST_SKIP() << "this build has no DOS programs (they need g++)";
-        const std::string missing = DosboxWindow::missing_tool();
-        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (apt-get install dosbox xvfb xdotool)";
+        const std::string missing = what_a_dosbox_window_lacks();
+        if (!missing.empty()) GTEST_SKIP() << missing;
     }
 
     ScratchDirectory directory;

@@ -17,31 +17,15 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import path from 'node:path';
-import {serve, launch, openPage, typeText, press, screenText, settle, waitForScreen} from './support.mjs';
+import {startSuite, openPage, typeText, press, screenText, settle, waitForScreen} from './support.mjs';
 
-const SITE_DIR = process.env.GOR_WEB_DIR;
 const TYPED_NAMES = process.env.GOR_TYPED_NAMES;
-if (!SITE_DIR || !TYPED_NAMES) {
+if (!TYPED_NAMES) {
   console.error('letters.test.mjs: run it through ctest (GOR_WEB_DIR, GOR_TYPED_NAMES)');
   process.exit(2);
 }
 
-let browser;
-let site;
-try {
-  browser = await launch();
-} catch (error) {
-  console.log(`SKIP: headless Chromium cannot start here: ${error.message.split('\n')[0]}`);
-  process.exit(77);
-}
-before(async () => {
-  site = await serve(path.resolve(SITE_DIR));
-});
-after(async () => {
-  await browser.close();
-  await site.close();
-});
+const suite = await startSuite({before, after});
 
 const WARNING = '                 Пеpейдите на pусский шpифт !                     ';
 
@@ -93,12 +77,12 @@ async function enterName(page, name, way) {
 }
 
 test('each name of the table shows its field, planet and status line', async (t) => {
-  const context = await browser.createBrowserContext();
-  await context.overridePermissions(site.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const context = await suite.browser.createBrowserContext();
+  await context.overridePermissions(suite.site.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   for (const name of NAMES.filter((row) => !row.keys.includes('<Tab>'))) {
     for (const way of name.pasted ? ['paste'] : ['keys', 'input method']) {
       await t.test(`${name.keys} (${way})`, async () => {
-        const page = await openPage(browser, site, {context});
+        const page = await openPage(suite.browser, suite.site, {context});
         try {
           checkScreen(await enterName(page, name, way), name, way);
           assert.deepEqual(page.problems, []);
@@ -113,7 +97,7 @@ test('each name of the table shows its field, planet and status line', async (t)
 
 // The page's gor.rep after a session with a first name: its planet box, F10, Esc.
 async function reportOf(text) {
-  const page = await openPage(browser, site);
+  const page = await openPage(suite.browser, suite.site);
   await press(page, 'Enter');
   await typeText(page, text);
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight');

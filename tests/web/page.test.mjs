@@ -14,35 +14,20 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
-import {serve, launch, openPage, typeText, typeKeys, press, screenText, snapshot, settle, cellCentre,
+import {startSuite, openPage, typeText, typeKeys, press, screenText, snapshot, settle, cellCentre,
         waitForScreen, downloadFile, giveMouse, pageTables} from './support.mjs';
 
-const SITE_DIR = process.env.GOR_WEB_DIR;
 const REFERENCE = process.env.GOR_WEB_REFERENCE;
 const SESSIONS = process.env.GOR_WEB_SESSIONS;
-if (!SITE_DIR || !REFERENCE || !SESSIONS) {
+if (!REFERENCE || !SESSIONS) {
   console.error('page.test.mjs: run it through ctest (GOR_WEB_DIR, GOR_WEB_REFERENCE, GOR_WEB_SESSIONS)');
   process.exit(2);
 }
 
-let browser;
-let site;
-try {
-  browser = await launch();
-} catch (error) {
-  console.log(`SKIP: headless Chromium cannot start here: ${error.message.split('\n')[0]}`);
-  process.exit(77);
-}
-before(async () => {
-  site = await serve(path.resolve(SITE_DIR));
-});
-after(async () => {
-  await browser.close();
-  await site.close();
-});
+const suite = await startSuite({before, after});
 
 // The page's tables as the build made them from the C++ ones (tables.js).
-const TABLES = pageTables(SITE_DIR);
+const TABLES = pageTables(suite.folder);
 const CP866 = TABLES.glyphs;
 
 function rowOf(cells, row) {
@@ -121,7 +106,7 @@ const download = (page) => downloadFile(page, '#download', 'gor.rep');
 for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')).sort()) {
   test(`the session ${name} gives the Linux program's screens and gor.rep`, async () => {
     const reference = JSON.parse(execFileSync(REFERENCE, [path.join(SESSIONS, name)], {encoding: 'utf-8'}));
-    const page = await openPage(browser, site);
+    const page = await openPage(suite.browser, suite.site);
     await playSession(page, sessionLines(name), reference);
     const end = await snapshot(page);
     assert.equal(end.running, false, 'the program ended');
@@ -152,7 +137,7 @@ for (const name of readdirSync(SESSIONS).filter((file) => file.endsWith('.keys')
 }
 
 test('F9 and F10 do not reach the browser while the screen has the focus', async () => {
-  const page = await openPage(browser, site);
+  const page = await openPage(suite.browser, suite.site);
   await page.evaluate(() => {
     window.seen = [];
     document.addEventListener('keydown', (event) => window.seen.push([event.key, event.defaultPrevented]));
@@ -166,7 +151,7 @@ test('F9 and F10 do not reach the browser while the screen has the focus', async
   for (const key of ['F9', 'F10', 'Enter', 'ArrowRight', 'Escape'])
     assert.deepEqual(seen.find(([name]) => name === key), [key, true], `${key} is the program's`);
   // Tab is the browser's: the focus goes on to the page's controls.
-  const page2 = await openPage(browser, site);
+  const page2 = await openPage(suite.browser, suite.site);
   await page2.keyboard.press('Tab');
   assert.notEqual(await page2.evaluate(() => document.activeElement.id), 'input', 'the focus is not trapped');
   assert.deepEqual([...page.problems, ...page2.problems], []);
@@ -181,7 +166,7 @@ const noStorage = (p) => p.evaluateOnNewDocument(() => {
 });
 
 test('leaving the page asks first while gor.rep holds a report that is neither stored nor downloaded', async () => {
-  const page = await openPage(browser, site, {before: noStorage});
+  const page = await openPage(suite.browser, suite.site, {before: noStorage});
   const dialogs = [];
   page.on('dialog', async (dialog) => {
     dialogs.push(dialog.type());
@@ -205,7 +190,7 @@ test('leaving the page asks first while gor.rep holds a report that is neither s
 });
 
 test('after Esc the page shows the exit status, and a key starts the program again', async () => {
-  const page = await openPage(browser, site);
+  const page = await openPage(suite.browser, suite.site);
   await press(page, 'Enter', 'Escape');
   assert.equal((await snapshot(page)).running, false);
   assert.ok(await page.$eval('#ended', (element) => !element.hidden));
@@ -234,7 +219,7 @@ test('after Esc the page shows the exit status, and a key starts the program aga
 });
 
 test('F9 where printing cannot start gives the printer warning and the program goes on', async () => {
-  const page = await openPage(browser, site, {before: (p) => p.evaluateOnNewDocument(() => { window.print = undefined; })});
+  const page = await openPage(suite.browser, suite.site, {before: (p) => p.evaluateOnNewDocument(() => { window.print = undefined; })});
   await press(page, 'Enter');
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9', 'Enter');
@@ -258,7 +243,7 @@ test('F9 prints the report, in UTF-8, through the browser\'s print dialog in a m
     window.printed = [];
     window.print = () => window.printed.push(document.getElementById('print-sheet').textContent);
   };
-  const page = await openPage(browser, site, {before: (p) => p.evaluateOnNewDocument(recordPrint)});
+  const page = await openPage(suite.browser, suite.site, {before: (p) => p.evaluateOnNewDocument(recordPrint)});
   await press(page, 'Enter');
   await typeText(page, 'Иван');
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'F9');
@@ -268,7 +253,7 @@ test('F9 prints the report, in UTF-8, through the browser\'s print dialog in a m
   assert.equal(printed.length, 1, 'one print job');
   await waitForScreen(page, 'F10-печать в файл');
   // The same report to the file, on a fresh run: the same text, but CR LF in code page 866.
-  const filed = await openPage(browser, site);
+  const filed = await openPage(suite.browser, suite.site);
   await press(filed, 'Enter');
   await typeText(filed, 'Иван');
   await press(filed, 'Enter', 'ArrowUp', 'ArrowRight', 'F10');
@@ -291,7 +276,7 @@ test('F9 prints the report, in UTF-8, through the browser\'s print dialog in a m
 });
 
 test('a phone: the whole screen and the on-screen keys in its width, taps on the keys', async () => {
-  const page = await openPage(browser, site, {viewport: {width: 360, height: 740, isMobile: true, hasTouch: true,
+  const page = await openPage(suite.browser, suite.site, {viewport: {width: 360, height: 740, isMobile: true, hasTouch: true,
                                                          deviceScaleFactor: 2}});
   const layout = await page.evaluate(() => {
     const box = (element) => element.getBoundingClientRect().toJSON();
@@ -361,8 +346,8 @@ async function canvasPixels(page) {
 }
 
 test('the screen is drawn cell by cell in the CGA colours with the page\'s font, the cursor as its shape says', async () => {
-  const font = readFileSync(path.join(SITE_DIR, 'cp866-vga16.bin'));
-  const page = await openPage(browser, site);
+  const font = readFileSync(path.join(suite.folder, 'cp866-vga16.bin'));
+  const page = await openPage(suite.browser, suite.site);
   const compare = async (where) => {
     const {cells} = await snapshot(page);
     const actual = await canvasPixels(page);
@@ -421,7 +406,7 @@ async function accessible(page, selector) {
 }
 
 test('what a screen reader is told after each key: the focused element, the status line, the screen\'s text', async () => {
-  const page = await openPage(browser, site);
+  const page = await openPage(suite.browser, suite.site);
   await page.cdp.send('Accessibility.enable');
   const status = await accessible(page, '#status-live');
   assert.equal(status.live, 'polite');
@@ -461,7 +446,7 @@ test('what a screen reader is told after each key: the focused element, the stat
 });
 
 test('everything comes from the page\'s own origin under its policy; no cookies, no web storage; offline once visited', async () => {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   const requested = [];
   const violations = [];
   page.on('request', (request) => requested.push(request.url()));
@@ -469,7 +454,7 @@ test('everything comes from the page\'s own origin under its policy; no cookies,
     window.violations = [];
     document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
   });
-  await page.goto(site.url, {waitUntil: 'load'});
+  await page.goto(suite.site.url, {waitUntil: 'load'});
   await waitForScreen(page, 'Нажмите любую клавишу');
   page.cdp = await page.createCDPSession();
   await press(page, 'Enter');
@@ -477,7 +462,7 @@ test('everything comes from the page\'s own origin under its policy; no cookies,
   await press(page, 'Enter', 'ArrowUp', 'ArrowRight', 'Escape');
   violations.push(...await page.evaluate(() => window.violations));
   assert.deepEqual(violations, []);
-  for (const url of requested) assert.ok(url.startsWith(site.url), url);
+  for (const url of requested) assert.ok(url.startsWith(suite.site.url), url);
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
   assert.match(policy, /default-src 'none'/);
   assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
@@ -498,7 +483,7 @@ test('everything comes from the page\'s own origin under its policy; no cookies,
 });
 
 test('pasted text and a phone keyboard\'s text arrive as typed keys', async () => {
-  const page = await openPage(browser, site);
+  const page = await openPage(suite.browser, suite.site);
   await press(page, 'Enter');
   // A paste, as the clipboard gives it: a line end is Enter.
   await page.$eval('#input', (input) => {
@@ -529,7 +514,7 @@ test('the screen scales by whole numbers of device pixels where the window allow
                                           [{width: 500, height: 900}, 500, false],
                                           [{width: 360, height: 740, deviceScaleFactor: 2}, 320, true],
                                           [{width: 360, height: 740, deviceScaleFactor: 3}, 360, false]]) {
-    const page = await openPage(browser, site, {viewport});
+    const page = await openPage(suite.browser, suite.site, {viewport});
     const box = await page.$eval('#screen-box', (element) => ({width: element.getBoundingClientRect().width,
                                                                 height: element.getBoundingClientRect().height,
                                                                 whole: element.classList.contains('whole')}));
@@ -540,12 +525,12 @@ test('the screen scales by whole numbers of device pixels where the window allow
 
 test('a server that sends gor.wasm as another type still gets the program running', async () => {
   // A context of its own: no service worker from the other tests serves it.
-  const context = await browser.createBrowserContext();
-  const page = await openPage(browser, site, {context, before: (p) => p.setRequestInterception(true).then(() => {
+  const context = await suite.browser.createBrowserContext();
+  const page = await openPage(suite.browser, suite.site, {context, before: (p) => p.setRequestInterception(true).then(() => {
     p.on('request', async (request) => {
       if (!request.url().endsWith('/gor.wasm')) return request.continue();
       await request.respond({status: 200, contentType: 'application/octet-stream',
-                             body: readFileSync(path.join(SITE_DIR, 'gor.wasm'))});
+                             body: readFileSync(path.join(suite.folder, 'gor.wasm'))});
     });
   })});
   await press(page, 'Enter');
