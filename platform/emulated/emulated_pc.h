@@ -41,10 +41,14 @@ struct PcCursor {
 PcCursor pc_cursor();
 
 // ---- Keyboard --------------------------------------------------------------
-// Called whenever the system waits for input and nothing is queued; it must
-// queue a key or mouse event, or end the program. The terminal front end
-// draws the screen and sleeps on the terminal; a test's script feeds its next
-// event or fails.
+// Called whenever the system waits for input and nothing it reads is
+// queued; it must queue a new key or mouse event, or end the program. It
+// never returns for input that was already there when it was called: a wait
+// for a key (the title, the printer's question) leaves mouse activity
+// unread, and a wait that returned for it would be called again at once, for
+// ever. The terminal front end draws the screen and sleeps on the terminal,
+// the page sleeps until it hands the program an event, a test's script feeds
+// its next event or fails.
 using PcInputWait = void (*)();
 void pc_set_input_wait(PcInputWait wait);
 
