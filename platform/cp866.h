@@ -77,6 +77,46 @@ constexpr int utf8_encode(char32_t code_point, char* out) {
     return 3;
 }
 
+// Decodes one UTF-8 character: its length, 0 while incomplete, -1 when the
+// first byte starts no valid character (overlong forms and surrogates
+// included). For text from outside: the terminal's input, the program's own
+// lines in whatever the locale speaks.
+constexpr int utf8_decode(const std::uint8_t* bytes, std::size_t count, char32_t& code_point) {
+    const std::uint8_t lead = bytes[0];
+    int length = 0;
+    std::uint8_t second_low = 0x80, second_high = 0xBF;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    } else if (lead < 0xC2) {
+        return -1;
+    } else if (lead < 0xE0) {
+        length = 2;
+        code_point = lead & 0x1F;
+    } else if (lead < 0xF0) {
+        length = 3;
+        code_point = lead & 0x0F;
+        if (lead == 0xE0) second_low = 0xA0;
+        if (lead == 0xED) second_high = 0x9F;
+    } else if (lead < 0xF5) {
+        length = 4;
+        code_point = lead & 0x07;
+        if (lead == 0xF0) second_low = 0x90;
+        if (lead == 0xF4) second_high = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int at = 1; at < length; ++at) {
+        if (static_cast<std::size_t>(at) >= count) return 0;
+        const std::uint8_t trail = bytes[at];
+        const std::uint8_t low = at == 1 ? second_low : 0x80;
+        const std::uint8_t high = at == 1 ? second_high : 0xBF;
+        if (trail < low || trail > high) return -1;
+        code_point = (code_point << 6) | (trail & 0x3F);
+    }
+    return length;
+}
+
 // A typed character as the system writes it. The system's texts, and the
 // letter values after them, write the small Cyrillic р (E0h) as the Latin p
 // and Ё and ё (F0h, F1h) as "/", the form's "Буква е - /"; a Russian keyboard

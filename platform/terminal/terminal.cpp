@@ -718,24 +718,17 @@ bool terminal_read_input_now() {
     return terminal.queued_escape;
 }
 
-// One character of UTF-8 text the program wrote itself (valid, at most
-// three bytes); at moves past it.
-char32_t utf8_character(const char*& at) {
-    const auto lead = static_cast<unsigned char>(*at++);
-    if (lead < 0x80) return lead;
-    const int trail_count = lead >= 0xE0 ? 2 : 1;
-    char32_t character = lead & (trail_count == 2 ? 0x0F : 0x1F);
-    for (int trail = 0; trail < trail_count && (static_cast<unsigned char>(*at) & 0xC0) == 0x80; ++trail)
-        character = (character << 6) | (static_cast<unsigned char>(*at++) & 0x3F);
-    return character;
-}
-
 void terminal_say(const char* utf8_line) {
     std::string out = "gor: ";
-    for (const char* at = utf8_line; *at != 0;) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8_line);
+    for (std::size_t at = 0, count = std::strlen(utf8_line); at < count;) {
+        char32_t character = '?';
+        const int taken = utf8_decode(bytes + at, count - at, character);
+        at += taken > 0 ? static_cast<std::size_t>(taken) : 1;
+        if (taken <= 0) character = '?';
         char converted[MB_LEN_MAX];
         std::mbstate_t state = {};
-        const std::size_t length = std::wcrtomb(converted, static_cast<wchar_t>(utf8_character(at)), &state);
+        const std::size_t length = std::wcrtomb(converted, static_cast<wchar_t>(character), &state);
         if (length == static_cast<std::size_t>(-1) || length == 0) out += '?';
         else out.append(converted, length);
     }
