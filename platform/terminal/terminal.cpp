@@ -282,15 +282,23 @@ void draw_screen() {
     if (!out.empty()) send_text(out);
 }
 
-// A number of rows or columns from the environment, or otherwise.
-int size_from_environment(const char* name, int otherwise) {
+// A number from the environment, 0 to most, or otherwise when the variable
+// is unset, empty or anything but such a number.
+int number_from_environment(const char* name, int most, int otherwise) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == 0) return otherwise;
-    int value = 0;
+    long value = 0;
     for (const char* at = text; *at != 0; ++at) {
-        if (*at < '0' || *at > '9' || value > 9999) return otherwise;
+        if (*at < '0' || *at > '9') return otherwise;
         value = value * 10 + (*at - '0');
+        if (value > most) return otherwise;
     }
+    return static_cast<int>(value);
+}
+
+// A number of rows or columns from the environment, or otherwise.
+int size_from_environment(const char* name, int otherwise) {
+    const int value = number_from_environment(name, 99'999, 0);
     return value > 0 ? value : otherwise;
 }
 
@@ -586,20 +594,6 @@ int open_write_descriptor() {
     return terminal.output_fd;
 }
 
-// ESCDELAY in milliseconds, when it is a number of them (at most a minute);
-// otherwise the default.
-int escape_delay_from_environment() {
-    const char* text = std::getenv("ESCDELAY");
-    if (text == nullptr || *text == 0) return default_escape_delay_ms;
-    long value = 0;
-    for (const char* at = text; *at != 0; ++at) {
-        if (*at < '0' || *at > '9') return default_escape_delay_ms;
-        value = value * 10 + (*at - '0');
-        if (value > longest_escape_delay_ms) return default_escape_delay_ms;
-    }
-    return static_cast<int>(value);
-}
-
 // Why setupterm found no entry: no database at all, no file could be opened
 // (too few descriptors), or no entry of that name.
 void refuse_entry(char* error, std::size_t error_size, int setup_error) {
@@ -664,7 +658,8 @@ bool terminal_open(char* error, std::size_t error_size) {
     screen_writer_setup(writer_terminal, terminal.row_count, terminal.column_count, terminal.colours, glyph_in_locale,
                         terminal_colour);
     input_decoder_reset(terminal.decoder);
-    terminal.escape_delay_ms = escape_delay_from_environment();
+    // ESCDELAY in milliseconds, at most a minute; otherwise the default.
+    terminal.escape_delay_ms = number_from_environment("ESCDELAY", longest_escape_delay_ms, default_escape_delay_ms);
     if (terminal.single_byte) input_decoder_set_single_byte(terminal.decoder, terminal.upper_half);
     add_terminfo_keys();
     terminal.mouse_reporting = terminal_reports_mouse();
