@@ -2,9 +2,9 @@
 // that what was printed reaches the file whole and in order. The file holds
 // `committed` bytes of whole reports, then `spilled` bytes of the report
 // being made (only when that report outgrew the buffer). The buffer holds,
-// first, `report_start` bytes of whole reports that the file has not taken
-// yet, each ending where `waiting_ends` says (`waiting_count` of them), then
-// the report being made. A write the file does not take is cut back to the
+// first, the whole reports that the file has not taken yet, each ending
+// where `waiting_ends` says (`waiting_count` of them), then the report being
+// made. A write the file does not take is cut back to the
 // last whole report; the waiting reports go out one by one, in order, as
 // many as the file takes, and the rest are kept for the next flush or the
 // close. Only when the buffer cannot keep a report is the report refused,
@@ -23,6 +23,14 @@ constexpr auto report_waiting_room(const Stream& stream) {
     return static_cast<decltype(stream.waiting_count)>(sizeof stream.waiting_ends / sizeof stream.waiting_ends[0]);
 }
 
+// Where the report being made begins in the buffer: after the last of the
+// reports that wait.
+template <typename Stream>
+auto report_start(const Stream& stream) {
+    using Count = decltype(stream.buffered);
+    return stream.waiting_count == 0 ? Count{0} : stream.waiting_ends[stream.waiting_count - 1];
+}
+
 // The reports that did not reach the file: those dropped, and those that
 // still wait for room.
 template <typename Stream>
@@ -33,7 +41,7 @@ auto report_lost_count(const Stream& stream) {
 // Drops the report being made: its bytes in the buffer and in the file.
 template <typename Stream>
 void report_drop(Stream& stream) {
-    stream.buffered = stream.report_start;
+    stream.buffered = report_start(stream);
     if (stream.spilled != 0) {
         stream.spilled = 0;
         stream.cut_back();
@@ -64,7 +72,6 @@ bool report_write_waiting(Stream& stream) {
     if (reports == 0) return stream.waiting_count == 0;
     for (Count at = written; at < stream.buffered; ++at) stream.buffer[at - written] = stream.buffer[at];
     stream.buffered = static_cast<Count>(stream.buffered - written);
-    stream.report_start = static_cast<Count>(stream.report_start - written);
     for (decltype(stream.waiting_count) index = reports; index < stream.waiting_count; ++index)
         stream.waiting_ends[index - reports] = static_cast<Count>(stream.waiting_ends[index] - written);
     stream.waiting_count = static_cast<decltype(stream.waiting_count)>(stream.waiting_count - reports);
@@ -76,7 +83,7 @@ bool report_write_waiting(Stream& stream) {
 // out what there is of it.
 template <typename Stream>
 bool report_make_room(Stream& stream) {
-    if (stream.report_start > 0) {
+    if (stream.waiting_count > 0) {
         report_write_waiting(stream);
         return stream.buffered < stream.capacity;
     }
@@ -126,14 +133,13 @@ bool report_end(Stream& stream) {
         report_drop(stream);  // what went out of it is not in the buffer any more
         return false;
     }
-    if (stream.buffered > stream.report_start) {
+    if (stream.buffered > report_start(stream)) {
         if (stream.waiting_count == report_waiting_room(stream)) report_write_waiting(stream);
         if (stream.waiting_count == report_waiting_room(stream)) {
             report_drop(stream);  // no place in the table of waiting reports
             return false;
         }
         stream.waiting_ends[stream.waiting_count++] = stream.buffered;
-        stream.report_start = stream.buffered;
     }
     return report_write_waiting(stream);
 }

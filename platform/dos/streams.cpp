@@ -38,13 +38,12 @@ struct Stream {
     std::uint8_t drive = 0;  // the file's drive, 1 for A:
     // The file holds `committed` bytes of whole reports, then `spilled`
     // bytes of the report being made (only when that report outgrew the
-    // buffer). The buffer holds, first, `report_start` bytes of whole
-    // reports that the file has not taken yet, then the report being made.
+    // buffer). The buffer holds, first, the whole reports that the file has
+    // not taken yet (they end at `waiting_ends`), then the report being made.
     std::uint32_t committed = 0;
     std::uint32_t spilled = 0;
     bool refusing = false;   // the report being made could not be kept
     std::uint16_t lost = 0;  // reports dropped: the close says so
-    std::uint16_t report_start = 0;
     std::uint16_t buffered = 0;
     // Where each waiting report ends in the buffer: more than its 8 KB can
     // hold (a report is 1.1 KB at least), so that the buffer runs out first.

@@ -61,14 +61,13 @@ struct Stream {
     const PcPrinter* printer = nullptr;  // the printer the job went to
     // The report file. It holds `committed` bytes of whole reports, then
     // `spilled` bytes of the report being made (only when that report
-    // outgrew the buffer). The buffer holds, first, `report_start` bytes of
-    // whole reports that the file has not taken yet, then the report being
-    // made.
+    // outgrew the buffer). The buffer holds, first, the whole reports that
+    // the file has not taken yet (they end at `waiting_ends`), then the
+    // report being made.
     off_t committed = 0;
     off_t spilled = 0;
     bool refusing = false;  // the report being made could not be kept
     int lost = 0;           // reports dropped: the close says so
-    std::size_t report_start = 0;
     std::size_t buffered = 0;
     // Where each waiting report ends in the buffer; more than the buffer
     // can hold, so that the buffer is what runs out.
