@@ -159,20 +159,19 @@
 
   // The focused element's contents as the screen shows them.
   function elementContents(cells, element) {
-    if (element.kind === 'planet') {
-      const planet = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
-      if (!planet) return '';
-      const firstLine = rowText(cells, TEXT_FIRST_ROW, TEXT_COLUMN - 1, TEXT_COLUMN + TEXT_WIDTH - 1).trim();
-      return `${readable(planet)}. ${readable(firstLine)}`;
-    }
     const value = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
+    if (element.kind === 'planet') {
+      if (!value) return '';
+      const firstLine = rowText(cells, TEXT_FIRST_ROW, TEXT_COLUMN - 1, TEXT_COLUMN + TEXT_WIDTH - 1).trim();
+      return `${readable(value)}. ${readable(firstLine)}`;
+    }
     return element.kind === 'text' ? readableName(value) : value;
   }
 
   // What a screen reader says of the focused element: its name and contents.
-  function focusDescription(cells, element) {
+  function focusDescription(element, contents) {
     if (!element) return '';
-    return `${element.name}: ${elementContents(cells, element) || 'пусто'}`;
+    return `${element.name}: ${contents || 'пусто'}`;
   }
 
   // ---- The reading panel -------------------------------------------------
@@ -328,15 +327,16 @@
     // The focus, announced when it moves; what is typed into the focused
     // field, confirmed as it changes.
     const element = focusedElement();
-    const focus = focusDescription(cells, element);
+    const contents = element ? elementContents(cells, element) : '';
+    const focus = focusDescription(element, contents);
     const focusName = element ? element.name : '';
-    const contents = element && element.kind !== 'planet' ? elementContents(cells, element) : '';
+    const typed = element && element.kind !== 'planet' ? contents : '';
     if (focus && focusName !== focusKey) announce('focus-live', focus);
-    else if (element && element.kind !== 'planet' && contents !== focusContents)
-      announce('typed-live', contents || 'пусто');
+    else if (element && element.kind !== 'planet' && typed !== focusContents)
+      announce('typed-live', typed || 'пусто');
     if (focus) input.setAttribute('aria-description', focus);
     focusKey = focusName;
-    focusContents = contents;
+    focusContents = typed;
   }
 
   // ---- Input to the program ----------------------------------------------
