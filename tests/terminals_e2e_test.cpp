@@ -7,8 +7,6 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
-#include <locale.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +19,7 @@
 #include "tests/support/golden_screen.h"
 #include "tests/support/pty.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/text.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -32,29 +31,6 @@ const std::string form_marker = "Хаpактеpистика планеты";
 
 bool terminfo_has(const std::string& name) {
     return run_command("infocmp -1 '" + name + "' >/dev/null 2>&1 && echo yes") == "yes\n";
-}
-
-bool locale_installed(const std::string& name) {
-    const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return false;
-    freelocale(locale);
-    return true;
-}
-
-// A UTF-8 text in another character set, through iconv.
-std::string encoded(const std::string& utf8, const std::string& charset) {
-    if (charset == "UTF-8") return utf8;
-    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string out(utf8.size() * 4, '\0');
-    char* in_at = const_cast<char*>(utf8.data());
-    char* out_at = out.data();
-    std::size_t in_left = utf8.size(), out_left = out.size();
-    const std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) return {};
-    out.resize(out.size() - out_left);
-    return out;
 }
 
 // ---- Colours by terminfo entry ---------------------------------------------
@@ -338,7 +314,7 @@ TEST_P(Locales, ScreenAndKeysInTheLocalesCharacterSet) {
         GTEST_SKIP() << "locale " << row.locale << " is not installed (Debian: locales; localedef makes it)";
     SCOPED_TRACE(std::string(row.locale) + ": " + row.fault);
     auto in_charset = [&](const std::string& utf8) {
-        const std::string text = encoded(utf8, row.charset);
+        const std::string text = converted(utf8, "UTF-8", row.charset);
         EXPECT_FALSE(text.empty()) << "iconv cannot write " << utf8 << " in " << row.charset;
         return text;
     };

@@ -8,8 +8,6 @@
 // field again (shows_the_name, tests/support/typed_names.h).
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-#include <locale.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/pty.h"
 #include "tests/support/scripted_pc.h"
+#include "tests/support/text.h"
 #include "tests/support/tmux.h"
 #include "tests/support/typed_names.h"
 
@@ -90,29 +89,6 @@ TEST(TypedNamesTmux, TheReportOfANameTypedWithTheCyrillicErIsThatOfTheLatinP) {
 }
 
 // ---- A pty of our own, in a locale's character set -------------------------------
-
-bool locale_installed(const std::string& name) {
-    const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) return false;
-    freelocale(locale);
-    return true;
-}
-
-// Text from one character set to another, through iconv; "" when it cannot.
-std::string converted(const std::string& text, const std::string& from, const std::string& to) {
-    if (from == to) return text;
-    iconv_t converter = iconv_open(to.c_str(), from.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string out(text.size() * 4, '\0');
-    char* in_at = const_cast<char*>(text.data());
-    char* out_at = out.data();
-    std::size_t in_left = text.size(), out_left = out.size();
-    const std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) return {};
-    out.resize(out.size() - out_left);
-    return out;
-}
 
 struct PtyLocale {
     const char* locale;

@@ -1,5 +1,9 @@
-// Code page 866 text in the tests: conversions only, nothing kept.
+// Code page 866 text in the tests, and text in a locale's character set:
+// conversions only, nothing kept.
 #include "tests/support/text.h"
+
+#include <iconv.h>
+#include <locale.h>
 
 #include "platform/cp866.h"
 
@@ -32,5 +36,27 @@ std::string utf8_text(const std::string& cp866) {
         out.append(bytes,
                    static_cast<std::size_t>(utf8_encode(cp866_to_unicode[static_cast<unsigned char>(byte)], bytes)));
     }
+    return out;
+}
+
+bool locale_installed(const std::string& name) {
+    const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return false;
+    freelocale(locale);
+    return true;
+}
+
+std::string converted(const std::string& text, const std::string& from, const std::string& to) {
+    if (from == to) return text;
+    iconv_t converter = iconv_open(to.c_str(), from.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(text.size() * 4, '\0');
+    char* in_at = const_cast<char*>(text.data());
+    char* out_at = out.data();
+    std::size_t in_left = text.size(), out_left = out.size();
+    const std::size_t result = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) return {};
+    out.resize(out.size() - out_left);
     return out;
 }
