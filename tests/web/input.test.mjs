@@ -3,7 +3,8 @@
 // letters; keys after the program has ended.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import {startSuite, openPage, press, typeText, settle, snapshot, within, cp866Table, pageTables, rowOf} from './support.mjs';
+import {startSuite, openPage, press, typeText, settle, snapshot, within, cp866Table, pageTables, rowOf,
+        focusedNameRow} from './support.mjs';
 
 const suite = await startSuite(test);
 const CP866 = cp866Table(suite.folder);
@@ -72,13 +73,6 @@ for (const {name, field, steps} of COMPOSITIONS) {
   });
 }
 
-// The focus returns to the form's next field once Enter has reached it.
-const focusedRow = async (page) => {
-  const {cells} = await snapshot(page);
-  const highlighted = (stop) => cells[(stop.row * TABLES.columns + stop.column) * 2 + 1] === TABLES.focusAttribute;
-  return TABLES.focusStops.find((stop) => stop.kind === 'text' && highlighted(stop))?.row;
-};
-
 const TAB_SEQUENCES = [
   // Tab by reflex between two halves of a name.
   {keys: ['text Ив', 'key Tab', 'text ан', 'key Enter'], field: 'Иван'},
@@ -102,7 +96,7 @@ for (const {keys, field} of TAB_SEQUENCES) {
     await settle(page);
     assert.equal((await snapshot(page)).running, true, 'the program runs on');
     assert.equal(await firstName(page), field);
-    assert.equal(await focusedRow(page), 5, 'Enter reached the form: the focus is on the patronymic');
+    assert.equal(await focusedNameRow(page, TABLES), 5, 'Enter reached the form: the focus is on the patronymic');
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -224,6 +224,14 @@ export function rowOf(table, cells, row) {
   return text;
 }
 
+// The form's name row with the focus, by its highlight (tables: the page's
+// tables); undefined when the focus is on none of the names.
+export async function focusedNameRow(page, tables) {
+  const {cells} = await snapshot(page);
+  const highlighted = (stop) => cells[(stop.row * tables.columns + stop.column) * 2 + 1] === tables.focusAttribute;
+  return tables.focusStops.find((stop) => stop.kind === 'text' && highlighted(stop))?.row;
+}
+
 // Downloads a file with one of the page's controls, into a folder of its
 // own; its bytes.
 export async function downloadFile(page, selector, name) {

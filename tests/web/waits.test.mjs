@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {startSuite, openPage, press, typeText, settle, snapshot, cellCentre, waitForScreen, within,
-        cp866Table, pageTables, rowOf} from './support.mjs';
+        cp866Table, pageTables, rowOf, focusedNameRow} from './support.mjs';
 
 const suite = await startSuite(test);
 const CP866 = cp866Table(suite.folder);
@@ -145,13 +145,6 @@ for (const {name, reach, cursor} of IDLE_STATES) {
   });
 }
 
-// The form's row with the focus, by its highlight.
-const focusedNameRow = async (page) => {
-  const {cells} = await snapshot(page);
-  const highlighted = (stop) => cells[(stop.row * TABLES.columns + stop.column) * 2 + 1] === TABLES.focusAttribute;
-  return TABLES.focusStops.find((stop) => stop.kind === 'text' && highlighted(stop))?.row;
-};
-
 test('the pointer only points until a click on the screen gives the mouse to the program, as the page says', async () => {
   const page = await openPage(suite.browser, suite.site);
   await press(page, 'Enter');
@@ -163,22 +156,22 @@ test('the pointer only points until a click on the screen gives the mouse to the
     await page.mouse.move(at.x, at.y, {steps: 3});
   }
   await settle(page);
-  assert.equal(await focusedNameRow(page), 3, 'the focus stays on the first name');
+  assert.equal(await focusedNameRow(page, TABLES), 3, 'the focus stays on the first name');
   // The click that gives the mouse is no Enter.
   const start = await cellCentre(page, 20, 3);
   await page.mouse.click(start.x, start.y);
   await page.waitForFunction(() => /Мышь у программы/.test(document.getElementById('mouse-note').textContent) &&
                              document.pointerLockElement?.id === 'input', {timeout: 2000});
   await settle(page);
-  assert.equal(await focusedNameRow(page), 3, 'the capturing click pressed nothing');
+  assert.equal(await focusedNameRow(page, TABLES), 3, 'the capturing click pressed nothing');
   // Now three rows down are the driver's 48 mickeys: one Down.
   const below = await cellCentre(page, 20, 6);
   await page.mouse.move(below.x, below.y, {steps: 3});
   await settle(page);
-  assert.equal(await focusedNameRow(page), 5, 'the mouse moved the focus to the patronymic');
+  assert.equal(await focusedNameRow(page, TABLES), 5, 'the mouse moved the focus to the patronymic');
   await page.mouse.click(below.x, below.y);
   await settle(page);
-  assert.equal(await focusedNameRow(page), 7, 'the left button is Enter');
+  assert.equal(await focusedNameRow(page, TABLES), 7, 'the left button is Enter');
   // Esc gives the pointer back, and is no Esc of the program's.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => document.pointerLockElement === null &&
@@ -191,7 +184,7 @@ test('the pointer only points until a click on the screen gives the mouse to the
     await page.mouse.move(at.x, at.y, {steps: 3});
   }
   await settle(page);
-  assert.equal(await focusedNameRow(page), 7, 'the focus stays on the surname');
+  assert.equal(await focusedNameRow(page, TABLES), 7, 'the focus stays on the surname');
   assert.equal((await snapshot(page)).running, true, 'the Esc that gave the mouse back ended nothing');
   assert.deepEqual(page.problems, []);
   await page.close();
