@@ -1,4 +1,5 @@
-// Code page 866 text in the tests, to and from the UTF-8 they are written in.
+// Code page 866 text in the tests, to and from the UTF-8 they are written in;
+// and text in a locale's character set, through iconv.
 #pragma once
 
 #include <cstddef>
@@ -11,3 +12,8 @@ char32_t next_code_point(const std::string& utf8, std::size_t& at);
 std::string cp866_bytes(const std::string& utf8);
 // Code page 866 bytes to UTF-8.
 std::string utf8_text(const std::string& cp866);
+
+// Whether the system has the locale (newlocale can make it).
+bool locale_installed(const std::string& name);
+// Text from one character set to another, through iconv; "" when it cannot.
+std::string converted(const std::string& text, const std::string& from, const std::string& to);
