@@ -33,12 +33,12 @@ const std::string blank_slot(11, ' ');
 // cell's value shows in the sum.
 const std::string alphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
 
-// The first count letters of the alphabet, as UTF-8.
 // What a planet's box shows, from its first cell on.
 std::string box_text(std::int16_t row, std::int16_t column) {
     return cell_text(row, column, planet_box_width);
 }
 
+// The first count letters of the alphabet, as UTF-8.
 std::string first_letters(int count) {
     return utf8_text(cp866_bytes(alphabet).substr(0, static_cast<std::size_t>(count)));
 }
