@@ -15,7 +15,7 @@ import {execFileSync} from 'node:child_process';
 import {readFileSync, readdirSync} from 'node:fs';
 import path from 'node:path';
 import {startSuite, openPage, typeText, typeKeys, press, screenText, snapshot, settle, cellCentre,
-        waitForScreen, downloadFile, giveMouse, pageTables} from './support.mjs';
+        waitForScreen, downloadFile, giveMouse, pageTables, rowOf} from './support.mjs';
 
 const REFERENCE = process.env.GOR_WEB_REFERENCE;
 const SESSIONS = process.env.GOR_WEB_SESSIONS;
@@ -30,14 +30,8 @@ const suite = await startSuite({before, after});
 const TABLES = pageTables(suite.folder);
 const CP866 = TABLES.glyphs;
 
-function rowOf(cells, row) {
-  let text = '';
-  for (let column = 0; column < 80; ++column) text += CP866[cells[(row * 80 + column) * 2]];
-  return text;
-}
-
 function screenOf(cells) {
-  return Array.from({length: 25}, (_, row) => rowOf(cells, row)).join('\n');
+  return Array.from({length: 25}, (_, row) => rowOf(CP866, cells, row)).join('\n');
 }
 
 // Equal cell for cell, or the first cell that differs and both screens.
@@ -204,7 +198,7 @@ test('after Esc the page shows the exit status, and a key starts the program aga
   assert.ok(await page.$eval('#ended', (element) => element.hidden));
   // A fresh run: the form is empty again.
   await press(page, 'Enter');
-  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 41).trim(), '');
+  assert.equal(rowOf(CP866, (await snapshot(page)).cells, 3).slice(9, 41).trim(), '');
   // Keys typed while the program starts again (in the same task as the key
   // that restarts it) reach the new run.
   await press(page, 'Escape');
@@ -213,7 +207,7 @@ test('after Esc the page shows the exit status, and a key starts the program aga
       input.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true, cancelable: true}));
   });
   await waitForScreen(page, 'Хаpактеpистика планеты');
-  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 10), 'б');
+  assert.equal(rowOf(CP866, (await snapshot(page)).cells, 3).slice(9, 10), 'б');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -302,7 +296,7 @@ test('a phone: the whole screen and the on-screen keys in its width, taps on the
   await tapKey('Enter');
   await waitForScreen(page, 'Хаpактеpистика планеты');
   await tapKey('/');
-  assert.equal(rowOf((await snapshot(page)).cells, 3).slice(9, 11), '/ ');
+  assert.equal(rowOf(CP866, (await snapshot(page)).cells, 3).slice(9, 11), '/ ');
   await tapKey('Enter');
   await tapKey('ArrowUp');
   await tapKey('ArrowRight');
@@ -497,9 +491,9 @@ test('pasted text and a phone keyboard\'s text arrive as typed keys', async () =
   await page.cdp.send('Input.insertText', {text: 'Сидоpов'});
   await settle(page);
   const {cells} = await snapshot(page);
-  assert.equal(rowOf(cells, 3).slice(9, 13), 'Иван');
-  assert.equal(rowOf(cells, 5).slice(9, 17), 'Петpович');
-  assert.equal(rowOf(cells, 7).slice(9, 16), 'Сидоpов');
+  assert.equal(rowOf(CP866, cells, 3).slice(9, 13), 'Иван');
+  assert.equal(rowOf(CP866, cells, 5).slice(9, 17), 'Петpович');
+  assert.equal(rowOf(CP866, cells, 7).slice(9, 16), 'Сидоpов');
   // The input method's text stays its context only until the field is left.
   await press(page, 'Enter');
   assert.equal(await page.$eval('#input', (input) => input.value), '', 'nothing stays in the input element');
