@@ -158,6 +158,21 @@ bool status_line_untouched() {
     return true;
 }
 
+// One key typed into the empty patronymic field, then Enter: the field
+// counts value, shows and stores shown, and warns of nothing.
+void expect_one_letter_patronymic(std::uint8_t typed, std::uint8_t shown, std::int16_t value) {
+    script_key(typed);
+    script_key(key_enter);
+    const Edit edit = edit_field(5);
+
+    EXPECT_EQ(edit.sum, value);
+    EXPECT_EQ(form_state.patronymic_pos, 1);
+    EXPECT_EQ(cell_character(patronymic_row, name_field_column), shown);
+    EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), shown) << "stored as the system writes it";
+    EXPECT_TRUE(status_line_untouched()) << "no warning";
+    EXPECT_TRUE(everything_read());
+}
+
 // The key reader sets the mouse driver up once per process, so every test
 // powers the PC on with a driver and the reader polls it throughout.
 class NameFieldTest : public ::testing::Test {
@@ -244,16 +259,7 @@ TEST_F(NameFieldTest, LatinPAndTheSlashCountAsLetters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         fresh_form();
-        script_key(c.code);
-        script_key(key_enter);
-        const Edit edit = edit_field(5);
-
-        EXPECT_EQ(edit.sum, c.value);
-        EXPECT_EQ(form_state.patronymic_pos, 1);
-        EXPECT_EQ(cell_character(patronymic_row, name_field_column), c.code);
-        EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), c.code);
-        EXPECT_TRUE(status_line_untouched());
-        EXPECT_TRUE(everything_read());
+        expect_one_letter_patronymic(c.code, c.code, c.value);
     }
 }
 
@@ -276,16 +282,7 @@ TEST_F(NameFieldTest, TheSmallErAndYoComeAsTheLettersTheSystemWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         fresh_form();
-        script_key(c.typed);
-        script_key(key_enter);
-        const Edit edit = edit_field(5);
-
-        EXPECT_EQ(edit.sum, c.value);
-        EXPECT_EQ(form_state.patronymic_pos, 1);
-        EXPECT_EQ(cell_character(5, 9), c.shown);
-        EXPECT_EQ(static_cast<std::uint8_t>(form_state.patronymic[0]), c.shown) << "stored as the system writes it";
-        EXPECT_TRUE(status_line_untouched()) << "no warning";
-        EXPECT_TRUE(everything_read());
+        expect_one_letter_patronymic(c.typed, c.shown, c.value);
     }
 }
 
