@@ -847,11 +847,7 @@
     savedReport = new Uint8Array(0);
     storeFiles();
     showFileControls();
-    running = false;
-    wake = null;
-    queue = [];
-    pieceHanded = false;
-    afterTurn = null;
+    stopRun();
     start();
     input.focus();
     announce('status-live', 'Файлы gor.rep и gor.bak забыты; программа начата заново.');
@@ -885,12 +881,18 @@
 
   // ---- The program's run --------------------------------------------------
 
-  function ended(status, printFailureUnseen) {
+  // The run is over for the page: nothing more is handed to it, no wait of
+  // it is woken.
+  function stopRun() {
     running = false;
     wake = null;
     queue = [];
     pieceHanded = false;
     afterTurn = null;
+  }
+
+  function ended(status, printFailureUnseen) {
+    stopRun();
     if (mouseCaptured()) document.exitPointerLock();
     takeFiles();
     $('exit-status').textContent = String(status);
