@@ -26,7 +26,6 @@ namespace {
 
 const std::string uranus = " Уpан      ";
 const std::string mercury = " Меpкуpий  ";
-const std::string warning = "                 Пеpейдите на pусский шpифт !                     ";
 const std::string blank_slot(11, ' ');
 
 // 32 capitals of distinct neighbouring values, so that taking away the wrong
@@ -145,7 +144,7 @@ std::uint8_t name_turn(int row) {
 }
 
 bool status_line_shows_warning() {
-    if (cell_text(status_row, status_column, status_width) != warning) return false;
+    if (cell_text(status_row, status_column, status_width) != name_warning) return false;
     for (int column = 8; column <= 73; ++column)
         if (cell_attribute(24, column) != 78) return false;
     return true;
