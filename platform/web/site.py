@@ -67,12 +67,13 @@ def main():
         with open(os.path.join(out, "icon-%d.png" % size), "wb") as file:
             file.write(icon(size, font))
     files = PAGE_FILES + BUILT_FILES + ["icon-192.png", "icon-512.png"]
+    contents = {name: open(os.path.join(out, name), "rb").read() for name in files}
     digest = hashlib.sha256()
     for name in files:
-        digest.update(name.encode() + b"\0" + open(os.path.join(out, name), "rb").read())
+        digest.update(name.encode() + b"\0" + contents[name])
     worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
     def sha256(name):
-        return hashlib.sha256(open(os.path.join(out, name), "rb").read()).hexdigest()
+        return hashlib.sha256(contents[name]).hexdigest()
     # index.html is kept as ./, the address the page is visited and installed by.
     cached = [["./", sha256("index.html")]] + [[name, sha256(name)] for name in files
                                                if not name.endswith(".LICENSE") and name != "index.html"]
