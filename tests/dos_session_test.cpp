@@ -236,16 +236,11 @@ INSTANTIATE_TEST_SUITE_P(TypedNames, DosTypedNameTest, ::testing::ValuesIn(typed
 // The report of a name typed with the Cyrillic р on the Russian layout is
 // byte for byte that of the same name typed with the Latin p.
 TEST_F(DosSessionTest, TheReportOfANameTypedWithTheCyrillicErIsThatOfTheLatinP) {
-    auto report = [](const std::string& name) {
+    expect_the_cyrillic_er_reports_as_the_latin_p([](const std::string& name) {
         ScratchDirectory run_directory;
         run_in_window(run_directory.path(), "<Enter>" + name + "<Enter><Up><Right><F10><Esc>");
         return run_directory.read("GOR.REP");
-    };
-    const std::string cyrillic = report("Пет\u0440ов");
-    const std::string latin = report("Петpов");
-    ASSERT_NE(latin.find(cp866_bytes("Петpов")), std::string::npos) << "the report names the person";
-    EXPECT_TRUE(cyrillic == latin) << "typed with the Cyrillic р (" << cyrillic.size() << " bytes):\n"
-                                   << utf8_text(cyrillic) << "with the Latin p (" << latin.size() << " bytes)";
+    });
 }
 
 }  // namespace

@@ -81,11 +81,7 @@ std::string report_in_tmux(const std::string& name) {
 }
 
 TEST(TypedNamesTmux, TheReportOfANameTypedWithTheCyrillicErIsThatOfTheLatinP) {
-    const std::string cyrillic = report_in_tmux("Пет\u0440ов");
-    const std::string latin = report_in_tmux("Петpов");
-    ASSERT_NE(latin.find(cp866_bytes("Петpов")), std::string::npos) << "the report names the person";
-    EXPECT_TRUE(cyrillic == latin) << "typed with the Cyrillic р (" << cyrillic.size() << " bytes):\n"
-                                   << utf8_text(cyrillic) << "with the Latin p (" << latin.size() << " bytes)";
+    expect_the_cyrillic_er_reports_as_the_latin_p(report_in_tmux);
 }
 
 // ---- A pty of our own, in a locale's character set -------------------------------

@@ -78,3 +78,11 @@ std::vector<TypedName> typed_names() {
         return failure(name.warning ? "no warning" : "a warning");
     return ::testing::AssertionSuccess();
 }
+
+void expect_the_cyrillic_er_reports_as_the_latin_p(const std::function<std::string(const std::string&)>& report_of) {
+    const std::string cyrillic = report_of("Пет\u0440ов");
+    const std::string latin = report_of("Петpов");
+    ASSERT_NE(latin.find(cp866_bytes("Петpов")), std::string::npos) << "the report names the person";
+    EXPECT_TRUE(cyrillic == latin) << "typed with the Cyrillic р (" << cyrillic.size() << " bytes):\n"
+                                   << utf8_text(cyrillic) << "with the Latin p (" << latin.size() << " bytes)";
+}

@@ -4,6 +4,7 @@
 // reads the same file).
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,3 +36,8 @@ extern const std::string name_warning;
 // planet box and the main-planet box the planet, the second field the name
 // being typed, and the status line the warning only where the table has one.
 ::testing::AssertionResult shows_the_name(const std::vector<std::string>& screen, const TypedName& name);
+
+// The report of a session with a name, as report_of gives it, for Петpов
+// typed with the Cyrillic р and with the Latin p: the Latin one names the
+// person, and the two are byte for byte the same.
+void expect_the_cyrillic_er_reports_as_the_latin_p(const std::function<std::string(const std::string&)>& report_of);
