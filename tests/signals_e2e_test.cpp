@@ -80,6 +80,19 @@ void fill_the_terminal(PtyProcess& gor) {
     std::this_thread::sleep_for(300ms);
 }
 
+// The terminal filled and from then on not read, the signal sent: within
+// bound gor ends by it, the terminal's modes given back all the same.
+void expect_the_signal_ends_it_unread(PtyProcess& gor, int signal_number, std::chrono::milliseconds bound,
+                                      const char* when) {
+    fill_the_terminal(gor);
+    ASSERT_EQ(gor.wait(0ms, false), -1) << "gor ended before the signal";
+    ASSERT_EQ(kill(gor.pid(), signal_number), 0);
+    const int status = gor.wait(bound, false);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << wait_status_text(status) << when << ", its terminal not reading";
+    EXPECT_TRUE(gor.modes_restored()) << "the terminal's modes are given back without waiting for it";
+}
+
 // The signals whose default ends the process: gor ends by each, after giving
 // the terminal back, in order (from the input loop) or from the handler (a
 // crash), so that the end is the signal's still.
@@ -117,13 +130,7 @@ TEST(SignalsEndTheRun, ATerminalThatStoppedReadingHoldsNoSignalOff) {
         ScratchDirectory directory;
         PtyProcess gor(directory.path(), 80, 25);
         reach_form(gor, "Иван");
-        fill_the_terminal(gor);  // and from now on nothing is read
-        ASSERT_EQ(gor.wait(0ms, false), -1) << "gor ended before the signal";
-        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
-        const int status = gor.wait(1s, false);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-            << wait_status_text(status) << " a second after the signal, its terminal not reading";
-        EXPECT_TRUE(gor.modes_restored()) << "the terminal's modes are given back without waiting for it";
+        expect_the_signal_ends_it_unread(gor, signal_number, 1s, " a second after the signal");
     }
 }
 
@@ -154,13 +161,7 @@ TEST(SignalsEndTheRun, ATerminalThatCouldNotBeOpenedAgainHoldsNoSignalOff) {
         const long flags = output_flags(gor.pid());
         ASSERT_NE(flags, -1);
         EXPECT_EQ(flags & O_NONBLOCK, 0) << "the standard output left non-blocking while gor waits for a key";
-        fill_the_terminal(gor);  // and from now on nothing is read
-        ASSERT_EQ(gor.wait(0ms, false), -1) << "gor ended before the signal";
-        ASSERT_EQ(kill(gor.pid(), signal_number), 0);
-        const int status = gor.wait(1500ms, false);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-            << wait_status_text(status) << " after the signal, its terminal not reading";
-        EXPECT_TRUE(gor.modes_restored()) << "the terminal's modes are given back without waiting for it";
+        expect_the_signal_ends_it_unread(gor, signal_number, 1500ms, " after the signal");
     }
 }
 
