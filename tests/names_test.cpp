@@ -49,9 +49,7 @@ std::string field_cells(int row) {
 
 // UTF-8 text padded with spaces to the field's 32 cells.
 std::string padded(const std::string& utf8) {
-    std::string bytes = cp866_bytes(utf8);
-    bytes.resize(32, ' ');
-    return utf8_text(bytes);
+    return padded_to(utf8, 32);
 }
 
 // The total value of the characters shown in the field's cells.
@@ -64,9 +62,7 @@ std::int16_t value_of_cells(int row) {
 
 // A planet's name as its box shows it: a space before it, spaces after it.
 std::string slot_of(const std::string& planet) {
-    std::string bytes = " " + cp866_bytes(planet);
-    bytes.resize(11, ' ');
-    return utf8_text(bytes);
+    return padded_to(" " + planet, 11);
 }
 
 std::int16_t value_of(const std::string& utf8) {

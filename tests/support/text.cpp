@@ -39,6 +39,12 @@ std::string utf8_text(const std::string& cp866) {
     return out;
 }
 
+std::string padded_to(const std::string& utf8, std::size_t width) {
+    std::string bytes = cp866_bytes(utf8);
+    bytes.resize(width, ' ');
+    return utf8_text(bytes);
+}
+
 bool locale_installed(const std::string& name) {
     const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
     if (locale == static_cast<locale_t>(nullptr)) return false;

@@ -12,6 +12,8 @@ char32_t next_code_point(const std::string& utf8, std::size_t& at);
 std::string cp866_bytes(const std::string& utf8);
 // Code page 866 bytes to UTF-8.
 std::string utf8_text(const std::string& cp866);
+// UTF-8 text padded with spaces to width characters, or cut to them.
+std::string padded_to(const std::string& utf8, std::size_t width);
 
 // Whether the system has the locale (newlocale can make it).
 bool locale_installed(const std::string& name);

@@ -34,13 +34,6 @@ std::string cells_of_row(const std::string& row, int first, int count) {
     return text;
 }
 
-// UTF-8 text padded with spaces to a width.
-std::string padded_to(const std::string& utf8, std::size_t width) {
-    std::string bytes = cp866_bytes(utf8);
-    bytes.resize(width, ' ');
-    return utf8_text(bytes);
-}
-
 }  // namespace
 
 std::vector<TypedName> typed_names() {
