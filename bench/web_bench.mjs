@@ -65,13 +65,21 @@ function instrument() {
 
 const site = await serve(folder);
 const browser = await launch();
-try {
-  // Sizes of what the page loads, as requested from the server.
-  site.requests.length = 0;
+
+// A page of gor, counted from its start (instrument), waiting at the title screen.
+async function openWaiting() {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(instrument);
   await page.goto(site.url, {waitUntil: 'load'});
   await page.waitForFunction(() => window.gorPage?.snapshot().waiting, {polling: 10});
+  page.cdp = await page.createCDPSession();
+  return page;
+}
+
+try {
+  // Sizes of what the page loads, as requested from the server.
+  site.requests.length = 0;
+  const page = await openWaiting();
   await page.evaluate(() => navigator.serviceWorker.ready);
   // Every request of the first visit, the service worker's included.
   await new Promise((resolve) => setTimeout(resolve, 500));
@@ -116,11 +124,7 @@ try {
               `(first contentful paint median ${percentile(contentful, 0.5).toFixed(1)} ms; the figure: at most 150 ms)`);
 
   // Keys: a name typed and erased, a text scrolled up and down.
-  const keyed = await browser.newPage();
-  await keyed.evaluateOnNewDocument(instrument);
-  await keyed.goto(site.url, {waitUntil: 'load'});
-  await keyed.waitForFunction(() => window.gorPage?.snapshot().waiting, {polling: 10});
-  keyed.cdp = await keyed.createCDPSession();
+  const keyed = await openWaiting();
   await press(keyed, 'Enter');
   for (let i = 0; i < 5; ++i) {
     await typeText(keyed, 'Иван Петpович');
@@ -160,11 +164,7 @@ try {
     ['the end', (page) => press(page, 'Enter', 'Escape')],
   ];
   for (const [name, reach] of states) {
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(instrument);
-    await page.goto(site.url, {waitUntil: 'load'});
-    await page.waitForFunction(() => window.gorPage?.snapshot().waiting, {polling: 10});
-    page.cdp = await page.createCDPSession();
+    const page = await openWaiting();
     await reach(page);
     await settle(page);
     await new Promise((resolve) => setTimeout(resolve, 500));
