@@ -74,14 +74,14 @@ std::string palette() {
 }
 
 // What a screen reader is told of each element the focus stands on: its
-// kind, where the highlight starts and the last column of its contents.
+// kind and where the highlight starts (its width comes from the program's
+// focus).
 std::string focus_stop_list() {
     std::string text = "[";
     for (const FocusStop& stop : focus_stops) {
         const char* kind = stop.row == date_row ? "number" : stop.column == name_field_column ? "text" : "planet";
         if (text.size() > 1) text += ",\n    ";
-        text += "{row: " + number(stop.row) + ", column: " + number(stop.column) +
-                ", last: " + number(stop.column + stop.width - 1) + ", kind: '" + kind + "'}";
+        text += "{row: " + number(stop.row) + ", column: " + number(stop.column) + ", kind: '" + kind + "'}";
     }
     return text + "]";
 }
