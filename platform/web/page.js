@@ -162,7 +162,7 @@
     const value = rowText(cells, element.row, element.column, element.column + element.width - 1).trim();
     if (element.kind === 'planet') {
       if (!value) return '';
-      const firstLine = rowText(cells, TEXT_FIRST_ROW, TEXT_COLUMN - 1, TEXT_COLUMN + TEXT_WIDTH - 1).trim();
+      const firstLine = rowText(cells, TEXT_FIRST_ROW, TEXT_WINDOW.first, TEXT_WINDOW.last).trim();
       return `${readable(value)}. ${readable(firstLine)}`;
     }
     return element.kind === 'text' ? readableName(value) : value;
